@@ -1,0 +1,7 @@
+#include "game/game.h"
+
+namespace ledges::game {
+
+void Game::update_bullet() {}
+
+}  // namespace ledges::game

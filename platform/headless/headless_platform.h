@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core_platform.h"
+
+namespace ledges::platform {
+
+// Thrown by HeadlessPlatform::end_program: the run is over and the caller
+// that started the game catches it.
+struct ProgramEnded {};
+
+struct RecordedTune {
+    std::string notes;
+    std::size_t sample_count = 0;  // stereo sample frames
+    double wait_seconds = 0.0;     // how long play_music would have waited
+};
+
+// The platform for tests and the replay tool: the page in memory, keys put in
+// by the caller, and a virtual clock that moves only with read_key calls.
+class HeadlessPlatform : public CorePlatform {
+  public:
+    // start_time: seconds since midnight at the start; poll_us: virtual
+    // microseconds that each read_key call takes.
+    explicit HeadlessPlatform(double start_time = 0.0, double poll_us = 0.0);
+
+    KeyCode read_key() override;
+    // floor((T + P * U / 1e6) * 18.2) / 18.2 with P the read_key calls so far.
+    double seconds_since_midnight() override;
+    void play_music(std::string_view notes) override;
+
+    // Puts a key into the queue as the keyboard would; false when dropped.
+    bool press_key(std::string_view key) { return keys_.push(key); }
+    std::uint64_t polls() const { return polls_; }
+    const std::vector<RecordedTune>& tunes() const { return tunes_; }
+
+    // Throws std::runtime_error naming the file when it cannot be written.
+    void write_png(const std::string& path) const;
+
+  protected:
+    // Writes the prompt as the real one does, then throws ProgramEnded.
+    [[noreturn]] void do_end_program() override;
+
+  private:
+    double start_time_;
+    double poll_us_;
+    std::uint64_t polls_ = 0;
+    std::vector<RecordedTune> tunes_;
+};
+
+}  // namespace ledges::platform
