@@ -1,7 +1,43 @@
+#include "game/contact.h"
 #include "game/game.h"
 
 namespace ledges::game {
+namespace {
 
-void Game::scorch_platforms() {}
+constexpr int kFlameShot = 1;
+static_assert(EnemyKind[kFlameShot].platform_effect == PlatformEffect::scorch);
+
+// The count passes this before a platform changes.
+constexpr float kScorchThreshold = 200;
+
+}  // namespace
+
+// The flame counts whether or not it is in flight, and the one count is
+// shared by all fourteen platforms and carried across levels. Platforms are
+// visited from 13 down to 0, each seeing the count as the ones before left it.
+void Game::scorch_platforms() {
+    const EnemyShot& flame = state.shots[kFlameShot];
+    float& ticks = state.counters.scorch_ticks;
+    for (int i = static_cast<int>(state.platforms.size()) - 1; i >= 0; --i) {
+        Platform& platform = state.platforms[static_cast<std::size_t>(i)];
+        if (!lies_on(flame.x, flame.y, platform)) {
+            continue;
+        }
+        ticks += 1;
+        // Each step sees the one before it, so one contact changes a kind
+        // at most once, and a burning platform only resets the count.
+        if (ticks > kScorchThreshold && platform.kind == PlatformKind::icy) {
+            platform.kind = PlatformKind::plain;
+            ticks = 0;
+        }
+        if (ticks > kScorchThreshold && platform.kind == PlatformKind::plain) {
+            platform.kind = PlatformKind::burning;
+            ticks = 0;
+        }
+        if (ticks > kScorchThreshold) {
+            ticks = 0;
+        }
+    }
+}
 
 }  // namespace ledges::game
