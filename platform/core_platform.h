@@ -17,8 +17,15 @@ namespace ledges::platform {
 // where tunes go and how the program ends.
 class CorePlatform : public Platform {
   public:
+    // The closing prompt, written at column 1 of the bottom text row.
+    static constexpr std::string_view kEndPrompt = "Press any key to continue";
+
+    // Only mode 9 exists; any other is a programming error, reported on
+    // stderr and thrown as std::invalid_argument.
     void set_screen_mode(int mode) override;
     void clear_screen() override;
+    // A NaN coordinate or radius draws nothing; an infinite or huge one is
+    // taken as lying far off the page.
     void draw_line(float x1, float y1, float x2, float y2, std::optional<int> colour) override;
     void set_pixel(float x, float y, std::optional<int> colour) override;
     void draw_circle(float x, float y, float radius, std::optional<int> colour) override;
@@ -41,10 +48,17 @@ class CorePlatform : public Platform {
     virtual void lock_page() {}
     virtual void unlock_page() {}
 
+    // Writes kEndPrompt at column 1 of row 25 and drops every key waiting:
+    // the first part of every back end's end of the program.
+    void write_end_prompt();
+
     Page page_;
     TextScreen text_;
     RandomGenerator random_;
     KeyboardQueue keys_;
+
+  private:
+    class PageLock;
 };
 
 }  // namespace ledges::platform

@@ -17,7 +17,8 @@ class KeyboardQueue {
     static constexpr int kSlots = 16;
 
     // Producer side. A key is one byte, or a zero byte and a scan code.
-    // Returns false when the key was dropped.
+    // Returns false when the key was dropped: 15 keys wait already, or the
+    // text is not a key.
     bool push(std::string_view key);
 
     // Consumer side: the oldest key, or the empty text when none waits.
@@ -25,6 +26,7 @@ class KeyboardQueue {
     // Consumer side: drops every key waiting.
     void clear();
 
+    // Either side; what the other side does meanwhile may change it at once.
     bool empty() const;
     int size() const;
 

@@ -1,19 +1,114 @@
 #include "platform/text.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/font/glyphs.h"
 #include "platform/page.h"
 
 namespace ledges::platform {
 
-void TextScreen::locate(int row, int column) {
-    row_ = row;
-    column_ = column;
-}
-void TextScreen::fit_check(std::string_view) {}
-void TextScreen::print(Page&, std::string_view, bool) {}
-void TextScreen::new_line() {}
+namespace {
 
-std::string float_to_text(float) {
-    return {};
+constexpr int kSignificantDigits = 7;
+// Fixed notation as long as the last significant digit stands no further
+// right of the point than this; smaller numbers take the exponent form.
+constexpr int kLowestFixedPlace = -7;
+
+static_assert(TextScreen::kCellWidth == kGlyphWidth && TextScreen::kCellHeight == kGlyphHeight);
+static_assert(TextScreen::kColumns * TextScreen::kCellWidth == Page::kWidth);
+static_assert(TextScreen::kRows * TextScreen::kCellHeight == Page::kHeight);
+
+}  // namespace
+
+void TextScreen::locate(int row, int column) {
+    row_ = std::clamp(row, 1, kRows);
+    column_ = std::clamp(column, 1, kColumns);
+}
+
+void TextScreen::fit_check(std::string_view item) {
+    if (column_ != 1 && static_cast<std::size_t>(column_ - 1) + item.size() > kColumns) {
+        new_line();
+    }
+}
+
+void TextScreen::print(Page& page, std::string_view text, bool line_end) {
+    for (const char character : text) {
+        if (column_ > kColumns) {
+            new_line();
+        }
+        if (row_ <= kRows) {
+            draw_cell(page, static_cast<unsigned char>(character));
+        }
+        ++column_;
+    }
+    if (line_end) {
+        new_line();
+    }
+}
+
+void TextScreen::new_line() {
+    column_ = 1;
+    row_ = std::min(row_ + 1, kRows + 1);
+}
+
+void TextScreen::draw_cell(Page& page, unsigned char character) const {
+    const Glyph& glyph = kGlyphs[character];
+    std::uint8_t* cell =
+        page.data() + (row_ - 1) * kCellHeight * Page::kWidth + (column_ - 1) * kCellWidth;
+    for (const std::uint8_t bits : glyph) {
+        for (int x = 0; x < kCellWidth; ++x) {
+            cell[x] = ((bits >> (kCellWidth - 1 - x)) & 1) != 0 ? Page::kDrawingColour
+                                                                : Page::kBackgroundColour;
+        }
+        cell += Page::kWidth;
+    }
+}
+
+// Rounded to 7 significant digits, trailing zeros dropped. Below 10^7 in
+// magnitude a number is written in fixed notation without a leading 0 before
+// the point (" .5"), unless its last digit stands beyond the 7th place after
+// the point; everything else as d.ddddddE+xx.
+std::string float_to_text(float value) {
+    if (std::isnan(value)) {
+        return " NaN";
+    }
+    std::string text = value < 0 ? "-" : " ";
+    if (std::isinf(value)) {
+        return text + "INF";
+    }
+    const double magnitude = std::fabs(static_cast<double>(value));
+    if (magnitude == 0) {
+        return text + "0";
+    }
+    // "d.dddddde+xx": the digit, the point, six digits, then the exponent.
+    char scientific[32];
+    std::snprintf(scientific, sizeof scientific, "%.*e", kSignificantDigits - 1, magnitude);
+    std::string digits = scientific[0] + std::string(scientific + 2, kSignificantDigits - 1);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    const int exponent = std::atoi(scientific + kSignificantDigits + 2);
+    const int count = static_cast<int>(digits.size());
+
+    if (exponent < kSignificantDigits && exponent - (count - 1) >= kLowestFixedPlace) {
+        if (exponent < 0) {
+            text += "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+        } else if (count <= exponent + 1) {
+            text += digits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0');
+        } else {
+            const auto point = static_cast<std::size_t>(exponent + 1);
+            text += digits.substr(0, point) + "." + digits.substr(point);
+        }
+        return text;
+    }
+    text += digits[0];
+    if (count > 1) {
+        text += "." + digits.substr(1);
+    }
+    char power[16];
+    std::snprintf(power, sizeof power, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
+    return text + power;
 }
 
 }  // namespace ledges::platform

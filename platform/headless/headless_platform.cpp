@@ -1,10 +1,15 @@
 #include "platform/headless/headless_platform.h"
 
+#include <png.h>
+
+#include <cmath>
 #include <stdexcept>
+
+#include "platform/music.h"
+#include "platform/palette.h"
 
 namespace ledges::platform {
 
-// Placeholder bodies until the back end is written.
 HeadlessPlatform::HeadlessPlatform(double start_time, double poll_us)
     : start_time_(start_time), poll_us_(poll_us) {}
 
@@ -13,20 +18,42 @@ KeyCode HeadlessPlatform::read_key() {
     return keys_.pop();
 }
 
+// Replays depend on this reading to the last bit: keep the order of the
+// operations as it stands.
 double HeadlessPlatform::seconds_since_midnight() {
-    return start_time_ + poll_us_ * 0.0;
+    return std::floor((start_time_ + static_cast<double>(polls_) * poll_us_ / 1e6) * 18.2) / 18.2;
 }
 
 void HeadlessPlatform::play_music(std::string_view notes) {
-    tunes_.push_back({std::string(notes), 0, 0.0});
+    const Tune tune = render_tune(notes);
+    tunes_.push_back({std::string(notes), tune.samples.size() / 2, tune.wait_seconds});
 }
 
 void HeadlessPlatform::do_end_program() {
+    write_end_prompt();
     throw ProgramEnded{};
 }
 
 void HeadlessPlatform::write_png(const std::string& path) const {
-    throw std::runtime_error("cannot write " + path);
+    constexpr int kChannels = 3;
+    std::vector<png_byte> rgb(static_cast<std::size_t>(Page::kPixelCount) * kChannels);
+    const std::uint8_t* pixels = page_.data();
+    for (std::size_t i = 0; i < static_cast<std::size_t>(Page::kPixelCount); ++i) {
+        const std::uint32_t colour = kPalette[pixels[i] & 0x0F];
+        rgb[i * kChannels] = static_cast<png_byte>(colour >> 16);
+        rgb[i * kChannels + 1] = static_cast<png_byte>(colour >> 8);
+        rgb[i * kChannels + 2] = static_cast<png_byte>(colour);
+    }
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = Page::kWidth;
+    image.height = Page::kHeight;
+    image.format = PNG_FORMAT_RGB;
+    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
+        const std::string reason = image.message;
+        png_image_free(&image);
+        throw std::runtime_error("cannot write PNG file " + path + ": " + reason);
+    }
 }
 
 }  // namespace ledges::platform

@@ -28,9 +28,11 @@ class HeadlessPlatform : public CorePlatform {
     // microseconds that each read_key call takes.
     explicit HeadlessPlatform(double start_time = 0.0, double poll_us = 0.0);
 
+    // Counts the poll and takes the oldest key; no real yield.
     KeyCode read_key() override;
     // floor((T + P * U / 1e6) * 18.2) / 18.2 with P the read_key calls so far.
     double seconds_since_midnight() override;
+    // Records the tune and returns at once, without waiting.
     void play_music(std::string_view notes) override;
 
     // Puts a key into the queue as the keyboard would; false when dropped.
@@ -38,7 +40,8 @@ class HeadlessPlatform : public CorePlatform {
     std::uint64_t polls() const { return polls_; }
     const std::vector<RecordedTune>& tunes() const { return tunes_; }
 
-    // Throws std::runtime_error naming the file when it cannot be written.
+    // The page through the palette as a 640x350 RGB PNG file. Throws
+    // std::runtime_error naming the file when it cannot be written.
     void write_png(const std::string& path) const;
 
   protected:
