@@ -9,26 +9,13 @@
 namespace ledges::game {
 namespace {
 
+using testing::lay_out;
+using testing::PlacedPlatform;
 using testing::World;
-
-struct PlacedPlatform {
-    std::size_t index;
-    Platform platform;
-};
 
 constexpr float kPlain = PlatformKind::plain;
 constexpr float kIcy = PlatformKind::icy;
 constexpr float kBurning = PlatformKind::burning;
-
-// Every platform not named lies far below the page, out of reach.
-void lay_out(World& world, const std::vector<PlacedPlatform>& placed) {
-    for (Platform& p : world.state.platforms) {
-        p = {5000, 0, 0, 0, kPlain};
-    }
-    for (const PlacedPlatform& p : placed) {
-        world.state.platforms[p.index] = p.platform;
-    }
-}
 
 TEST(Scorch, ChangesTheKindAtTheContactThatTakesTheCountAbove200) {
     struct Case {

@@ -9,22 +9,9 @@
 namespace ledges::game {
 namespace {
 
+using testing::lay_out;
+using testing::PlacedPlatform;
 using testing::World;
-
-struct PlacedPlatform {
-    std::size_t index;
-    Platform platform;
-};
-
-// Every platform not named lies far below the page, out of reach.
-void lay_out(World& world, const std::vector<PlacedPlatform>& placed) {
-    for (Platform& p : world.state.platforms) {
-        p = {5000, 0, 0, 0, PlatformKind::plain};
-    }
-    for (const PlacedPlatform& p : placed) {
-        world.state.platforms[p.index] = p.platform;
-    }
-}
 
 TEST(Sink, PushesAtTheFirstContactOfACycleAndCountsEveryContact) {
     struct Case {

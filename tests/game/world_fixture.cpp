@@ -29,6 +29,15 @@ bool gives_wanted(World& world, std::uint32_t generator,
 
 }  // namespace
 
+void lay_out(World& world, const std::vector<PlacedPlatform>& placed) {
+    for (Platform& p : world.state.platforms) {
+        p = {5000, 0, 0, 0, PlatformKind::plain};
+    }
+    for (const PlacedPlatform& p : placed) {
+        world.state.platforms[p.index] = p.platform;
+    }
+}
+
 RandomSetup find_random_setup(const std::function<bool(const NextDraw&)>& wanted) {
     // More ticks than a reseed has seeds.
     constexpr int kTicksTried = 1 << 17;

@@ -4,6 +4,7 @@
 // helpers they share: a search for the clock start and generator state that
 // make the random integers come out as a test needs, and a look at the page.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,6 +35,14 @@ struct World {
     Game game;
     GameState& state = game.state;
 };
+
+struct PlacedPlatform {
+    std::size_t index;
+    Platform platform;
+};
+
+// Every platform not named lies far below the page, out of reach.
+void lay_out(World& world, const std::vector<PlacedPlatform>& placed);
 
 // One random integer a test needs: below `n`, and accepted by `wanted`.
 struct Draw {
