@@ -414,14 +414,24 @@ TEST(EnemyShapes, TheFlameIsFiveRedLinesFromItsPosition) {
                                                                {302, 110}}) {
         EXPECT_EQ(world.pixel(x, y), 4) << x << ", " << y;
     }
-    // Nothing of it lies outside the 13 x 11 box from (300, 100).
-    for (int y = 0; y < 350; ++y) {
-        for (int x = 200; x < 640; ++x) {
-            if (world.pixel(x, y) != 0) {
-                EXPECT_TRUE(x >= 300 && x <= 312 && y >= 100 && y <= 110) << x << ", " << y;
-            }
-        }
-    }
+    // The whole flame, with a blank border around it.
+    EXPECT_TRUE(page_shows(world, 299, 99,
+                           {
+                               "...............",
+                               ".4.......4.....",
+                               ".4.44....4...4.",
+                               "..444...4...4..",
+                               "..4.44..4..4...",
+                               "..4.44..4.4....",
+                               "...44.4.44.....",
+                               "...4.4444......",
+                               "...4.444.......",
+                               "...4.4.4.......",
+                               "....4.4.4......",
+                               "...44.4.4......",
+                               "...............",
+                           }));
+    EXPECT_EQ(lit_pixels(world), 21 + 46);
 }
 
 TEST(EnemyShapes, TheCircleHasRadiusTenAcrossAndSevenUpAndDown) {
