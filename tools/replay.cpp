@@ -52,6 +52,15 @@ constexpr std::string_view kUsage =
     "usage: ledges-replay [--time T] [--poll-us U] [--keys FILE] [--frames N] "
     "[--trace FILE|-] [--png FILE]";
 
+std::string quote(std::string_view text) {
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += '"';
+    quoted += text;
+    quoted += '"';
+    return quoted;
+}
+
 std::optional<double> parse_number(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -68,13 +77,13 @@ Options parse_options(int argc, char** argv) {
         if (name != "--time" && name != "--poll-us" && name != "--keys" && name != "--frames" &&
             name != "--trace" && name != "--png") {
             throw Failure{kBadInput,
-                          "unknown argument \"" + std::string(name) + "\"; " + std::string(kUsage)};
+                          "unknown argument " + quote(name) + "; " + std::string(kUsage)};
         }
         if (i + 1 == argc) {
             throw Failure{kBadInput, std::string(name) + " needs a value; " + std::string(kUsage)};
         }
         const std::string_view value = argv[++i];
-        const std::string quoted = "\"" + std::string(value) + "\"";
+        const std::string quoted = quote(value);
         if (name == "--time") {
             const std::optional<double> time = parse_number(value);
             if (!time || *time < 0 || *time >= kSecondsPerDay) {
