@@ -26,11 +26,14 @@ class CorePlatform : public Platform {
     void clear_screen() override;
     // A NaN coordinate or radius draws nothing; an infinite or huge one is
     // taken as lying far off the page.
-    void draw_line(float x1, float y1, float x2, float y2, std::optional<int> colour) override;
-    void set_pixel(float x, float y, std::optional<int> colour) override;
-    void draw_circle(float x, float y, float radius, std::optional<int> colour) override;
+    // The defaults repeat the interface's, for callers that hold a back end.
+    void draw_line(float x1, float y1, float x2, float y2,
+                   std::optional<int> colour = std::nullopt) override;
+    void set_pixel(float x, float y, std::optional<int> colour = std::nullopt) override;
+    void draw_circle(float x, float y, float radius,
+                     std::optional<int> colour = std::nullopt) override;
     void print_fit_check(std::string_view item) override;
-    void print_string(std::string_view text, bool line_end) override;
+    void print_string(std::string_view text, bool line_end = false) override;
     std::string float_to_text(float value) override;
     void seed_random(double seed) override;
     double next_random() override;

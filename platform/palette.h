@@ -16,7 +16,10 @@ inline constexpr std::array<std::uint32_t, 16> kPalette = {
 // Bytes R, G, B, A per pixel, top row first: the layout of a 640x350 frame.
 inline constexpr int kRgbaFrameBytes = 640 * 350 * 4;
 
-// Converts the page through the palette into an RGBA frame of kRgbaFrameBytes.
+// Converts the page through the palette into an RGBA frame of kRgbaFrameBytes,
+// with the processor's byte shuffles where it has them.
 void page_to_rgba(const Page& page, std::uint8_t* rgba);
+// The same conversion on any processor; page_to_rgba falls back on it.
+void page_to_rgba_portable(const Page& page, std::uint8_t* rgba);
 
 }  // namespace ledges::platform

@@ -86,25 +86,32 @@ std::string float_to_text(float value) {
     // "d.dddddde+xx": the digit, the point, six digits, then the exponent.
     char scientific[32];
     std::snprintf(scientific, sizeof scientific, "%.*e", kSignificantDigits - 1, magnitude);
-    std::string digits = scientific[0] + std::string(scientific + 2, kSignificantDigits - 1);
+    std::string digits(1, scientific[0]);
+    digits.append(scientific + 2, kSignificantDigits - 1);
     digits.erase(digits.find_last_not_of('0') + 1);
     const int exponent = std::atoi(scientific + kSignificantDigits + 2);
     const int count = static_cast<int>(digits.size());
 
     if (exponent < kSignificantDigits && exponent - (count - 1) >= kLowestFixedPlace) {
         if (exponent < 0) {
-            text += "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+            text += '.';
+            text.append(static_cast<std::size_t>(-exponent - 1), '0');
+            text += digits;
         } else if (count <= exponent + 1) {
-            text += digits + std::string(static_cast<std::size_t>(exponent + 1 - count), '0');
+            text += digits;
+            text.append(static_cast<std::size_t>(exponent + 1 - count), '0');
         } else {
             const auto point = static_cast<std::size_t>(exponent + 1);
-            text += digits.substr(0, point) + "." + digits.substr(point);
+            text.append(digits, 0, point);
+            text += '.';
+            text.append(digits, point);
         }
         return text;
     }
     text += digits[0];
     if (count > 1) {
-        text += "." + digits.substr(1);
+        text += '.';
+        text.append(digits, 1);
     }
     char power[16];
     std::snprintf(power, sizeof power, "E%c%02d", exponent < 0 ? '-' : '+', std::abs(exponent));
