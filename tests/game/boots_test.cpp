@@ -91,6 +91,24 @@ TEST(Boots, StayOfferedAfterBeingTakenUntilTheCycleEnds) {
     EXPECT_EQ(lit_pixels(world), 0);
 }
 
+TEST(Boots, AreGoneInTheFirstWholeFrameOfThe41stLevel) {
+    World world;
+    world.game.start_game();
+    world.state.counters.level_count = 40;
+    world.state.boots = {1, 1, 200, 14};
+    world.state.player.x = 400;
+    world.game.start_level();
+    ASSERT_EQ(world.game.run_frame(), FrameEnd::polled);
+    EXPECT_EQ(world.state.counters.level_count, 1);
+    EXPECT_EQ(world.state.boots.on, 0);
+    EXPECT_EQ(world.state.boots.placed, 0);
+    for (int y = 14; y <= 19; ++y) {
+        for (int x = 200; x <= 204; ++x) {
+            EXPECT_NE(world.pixel(x, y), 1) << x << ", " << y;
+        }
+    }
+}
+
 TEST(Boots, DoNothingAtAllBeforeLevel40) {
     for (const float level : {1.0F, 2.0F, 39.0F}) {
         SCOPED_TRACE(std::to_string(static_cast<int>(level)));

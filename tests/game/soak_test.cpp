@@ -175,8 +175,26 @@ std::optional<std::string> broken_invariant(const GameState& s) {
         return "sink_latch " + std::to_string(c.sink_latch) + " with sink_ticks " +
                std::to_string(c.sink_ticks);
     }
+    for (std::size_t n = 0; n < s.enemies.size(); ++n) {
+        const Enemy& e = s.enemies[n];
+        if (e.active < 0 || e.active >= EnemyKind[n].spawn_odds) {
+            return "enemies[" + std::to_string(n) + "] holds the roll " + std::to_string(e.active);
+        }
+        if (e.placed == 1 && (e.x < 0 || e.x > 599)) {
+            return "enemies[" + std::to_string(n) + "] was placed at x " + std::to_string(e.x);
+        }
+    }
     for (std::size_t k = 0; k < s.pickups.size(); ++k) {
-        if ((s.pickups[k].placed == 1) != (s.pickups[k].active == 1)) {
+        const PickupItem& item = s.pickups[k];
+        if (item.active < 0 || item.active > 6999) {
+            return "pickups[" + std::to_string(k) + "] holds the roll " +
+                   std::to_string(item.active);
+        }
+        if (item.placed == 1 && (item.x < 0 || item.x > 499 || item.y < 200 || item.y > 299)) {
+            return "pickups[" + std::to_string(k) + "] was placed at " + std::to_string(item.x) +
+                   ", " + std::to_string(item.y);
+        }
+        if ((item.placed == 1) != (item.active == 1)) {
             return "pickups[" + std::to_string(k) +
                    "] is placed but absent, or present but "
                    "not placed";
