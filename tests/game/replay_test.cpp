@@ -1,4 +1,5 @@
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -242,34 +243,48 @@ std::string read_file(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::filesystem::path temp_path(const std::string& name) {
-    return std::filesystem::path(::testing::TempDir()) / ("ledges_replay_test_" + name);
-}
-
-Outcome run_program(const std::vector<std::string>& args) {
-    const std::filesystem::path out = temp_path("stdout");
-    const std::filesystem::path err = temp_path("stderr");
-    std::string command = "'" LEDGES_REPLAY_PROGRAM "'";
-    for (const std::string& arg : args) {
-        command += " '" + arg + "'";
+// Runs the built program with its files in a folder of the test's own:
+// tests run in parallel processes.
+class ReplayProgram : public ::testing::Test {
+  protected:
+    ReplayProgram()
+        : folder_(std::filesystem::path(::testing::TempDir()) /
+                  ("ledges_replay_test_" + std::to_string(getpid()) + "_" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+        std::filesystem::create_directories(folder_);
     }
-    command += " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
-}
+    ~ReplayProgram() override { std::filesystem::remove_all(folder_); }
 
-std::filesystem::path write_temp(const std::string& name, const std::string& text) {
-    const std::filesystem::path path = temp_path(name);
-    std::ofstream(path, std::ios::binary) << text;
-    return path;
-}
+    std::filesystem::path temp_path(const std::string& name) const { return folder_ / name; }
+
+    std::filesystem::path write_temp(const std::string& name, const std::string& text) const {
+        const std::filesystem::path path = temp_path(name);
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+
+    Outcome run_program(const std::vector<std::string>& args) const {
+        const std::filesystem::path out = temp_path("stdout");
+        const std::filesystem::path err = temp_path("stderr");
+        std::string command = "'" LEDGES_REPLAY_PROGRAM "'";
+        for (const std::string& arg : args) {
+            command += " '" + arg + "'";
+        }
+        command += " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+    }
+
+  private:
+    std::filesystem::path folder_;
+};
 
 struct UsageCase {
     std::vector<std::string> args;
     std::string problem;
 };
 
-TEST(ReplayProgram, RefusesBadInputWithStatusTwoAndOneLine) {
+TEST_F(ReplayProgram, RefusesBadInputWithStatusTwoAndOneLine) {
     const std::string bad_script = write_temp("bad_keys", "1 4\n# fine\n3 4 xy\n").string();
     const std::string trace = temp_path("unwritten_trace").string();
     std::filesystem::remove(trace);
@@ -303,7 +318,7 @@ TEST(ReplayProgram, RefusesBadInputWithStatusTwoAndOneLine) {
     EXPECT_FALSE(std::filesystem::exists(trace)) << "nothing is written after a bad script";
 }
 
-TEST(ReplayProgram, WritesATraceLineAFrameAndThePicture) {
+TEST_F(ReplayProgram, WritesATraceLineAFrameAndThePicture) {
     const std::string keys = write_temp("keys", "# three steps left\n1 4 4 4\n").string();
     const std::string png = temp_path("picture.png").string();
     const Outcome outcome = run_program({"--time", "0", "--poll-us", "0", "--keys", keys,
@@ -325,7 +340,7 @@ TEST(ReplayProgram, WritesATraceLineAFrameAndThePicture) {
     EXPECT_EQ(read_file(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
-TEST(ReplayProgram, NoFramesWritesNoLine) {
+TEST_F(ReplayProgram, NoFramesWritesNoLine) {
     const Outcome outcome = run_program({"--frames", "0", "--trace", "-"});
     EXPECT_EQ(outcome.status, 0);
     EXPECT_TRUE(outcome.out.empty());
