@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -103,12 +104,20 @@ void BM_HeadlessReadKey(benchmark::State& state) {
 }
 BENCHMARK(BM_HeadlessReadKey);
 
-// Prints each benchmark beside its floor once the table is done.
+// Prints each benchmark beside its floor once the table is done, from the
+// median of the repetitions when there are several.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            const std::string& name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate) {
+                if (run.aggregate_name == "median") {
+                    medians_[name] = run.GetAdjustedRealTime();
+                }
+            } else {
+                times_[name].push_back(run.GetAdjustedRealTime());
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -126,19 +135,32 @@ class RatioReporter : public benchmark::ConsoleReporter {
             {"BM_EmptyKeyPoll", "BM_SchedYield", 1.3},
         };
         for (const Pair& pair : pairs) {
-            const auto measured = times_.find(pair.measured);
-            const auto floor = times_.find(pair.floor);
-            if (measured == times_.end() || floor == times_.end() || floor->second <= 0) {
+            const double measured = median(pair.measured);
+            const double floor = median(pair.floor);
+            if (measured <= 0 || floor <= 0) {
                 continue;
             }
-            const double ratio = measured->second / floor->second;
+            const double ratio = measured / floor;
             std::printf("ratio %-16s / %-15s %5.2f  (target at most %.1f)%s\n", pair.measured,
                         pair.floor, ratio, pair.target, ratio <= pair.target ? "" : "  OVER");
         }
     }
 
   private:
-    std::map<std::string, double> times_;
+    double median(const std::string& name) {
+        if (const auto found = medians_.find(name); found != medians_.end()) {
+            return found->second;
+        }
+        std::vector<double>& times = times_[name];
+        if (times.empty()) {
+            return 0;
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    }
+
+    std::map<std::string, double> medians_;
+    std::map<std::string, std::vector<double>> times_;
 };
 
 }  // namespace
