@@ -3,6 +3,7 @@
 // clock settings, the frame and a key script file that reproduce it with
 // ledges-replay.
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -297,7 +299,21 @@ const SoakRun kRuns[] = {
     {80000, 60, 5000}, {12345.6, 150, 6000}, {50000, 400, 7000}, {86399, 999, 8000},
 };
 
-INSTANTIATE_TEST_SUITE_P(Runs, Soak, ::testing::ValuesIn(kRuns));
+void PrintTo(const SoakRun& run, std::ostream* out) {
+    *out << "clock " << run.start_time << " s, " << run.poll_us << " us a poll, scripts from seed "
+         << run.seed;
+}
+
+// A test name from the clock settings, e.g. clock_3600_5s_poll_17us.
+std::string name_of(const ::testing::TestParamInfo<SoakRun>& info) {
+    std::ostringstream name;
+    name << "clock_" << info.param.start_time << "s_poll_" << info.param.poll_us << "us";
+    std::string text = name.str();
+    std::replace(text.begin(), text.end(), '.', '_');
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Soak, ::testing::ValuesIn(kRuns), name_of);
 
 }  // namespace
 }  // namespace ledges::game
