@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "game/game.h"
 
 namespace ledges::game {
@@ -11,6 +13,19 @@ namespace ledges::game {
 // ends included.
 inline bool lies_on(float x, float y, const Platform& platform) {
     return y == static_cast<double>(platform.y) - 12 && x >= platform.x1 && x <= platform.x2;
+}
+
+// Visits the platforms from 13 down to `lowest`, calling `visit` on each
+// that the shot lies on; each test sees the platforms as the visits before it
+// left them.
+template <typename Visit>
+void visit_platforms_under(const EnemyShot& shot, std::array<Platform, 14>& platforms,
+                           std::size_t lowest, Visit visit) {
+    for (std::size_t i = platforms.size(); i-- > lowest;) {
+        if (lies_on(shot.x, shot.y, platforms[i])) {
+            visit(platforms[i]);
+        }
+    }
 }
 
 // A catch box around an item's corner (item_x, item_y): x - 1 < px <= x + right

@@ -13,16 +13,10 @@ constexpr float kScorchThreshold = 200;
 }  // namespace
 
 // The flame counts whether or not it is in flight, and the one count is
-// shared by all fourteen platforms and carried across levels. Platforms are
-// visited from 13 down to 0, each seeing the count as the ones before left it.
+// shared by all fourteen platforms and carried across levels.
 void Game::scorch_platforms() {
-    const EnemyShot& flame = state.shots[kFlameShot];
     float& ticks = state.counters.scorch_ticks;
-    for (int i = static_cast<int>(state.platforms.size()) - 1; i >= 0; --i) {
-        Platform& platform = state.platforms[static_cast<std::size_t>(i)];
-        if (!lies_on(flame.x, flame.y, platform)) {
-            continue;
-        }
+    visit_platforms_under(state.shots[kFlameShot], state.platforms, 0, [&](Platform& platform) {
         ticks += 1;
         // Each step sees the one before it, so one contact changes a kind
         // at most once, and a burning platform only resets the count.
@@ -37,7 +31,7 @@ void Game::scorch_platforms() {
         if (ticks > kScorchThreshold) {
             ticks = 0;
         }
-    }
+    });
 }
 
 }  // namespace ledges::game

@@ -15,15 +15,10 @@ constexpr float kContactsPerPush = 50;
 
 // The circle counts whether or not it is in flight; latch and count are
 // shared by platforms 1 to 13 and carried across levels. Platform 0 never
-// sinks. Platforms are visited from 13 down to 1.
+// sinks.
 void Game::sink_platforms() {
-    const EnemyShot& circle = state.shots[kCircleShot];
     GameCounters& counters = state.counters;
-    for (std::size_t i = state.platforms.size() - 1; i >= 1; --i) {
-        Platform& platform = state.platforms[i];
-        if (!lies_on(circle.x, circle.y, platform)) {
-            continue;
-        }
+    visit_platforms_under(state.shots[kCircleShot], state.platforms, 1, [&](Platform& platform) {
         if (counters.sink_latch != 1) {
             counters.sink_latch = 1;
             platform.y += 1;
@@ -33,7 +28,7 @@ void Game::sink_platforms() {
             counters.sink_latch = 0;
             counters.sink_ticks = 0;
         }
-    }
+    });
 }
 
 }  // namespace ledges::game
