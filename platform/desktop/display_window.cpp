@@ -1,0 +1,230 @@
+#include "platform/desktop/display_window.h"
+
+// GLEW has to come before any other OpenGL header.
+#include <GL/glew.h>
+//
+#include <GL/freeglut.h>
+#include <X11/Xlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/desktop/desktop_platform.h"
+#include "platform/desktop/startup_error.h"
+#include "platform/page.h"
+
+namespace ledges::platform {
+
+namespace {
+
+// freeglut's callbacks carry no pointer of ours, and there is one window.
+DisplayWindow* active_window = nullptr;
+
+// OpenGL 1.1 textures have sides that are powers of two; the frame fills the
+// top-left corner.
+constexpr int kTextureWidth = 1024;
+constexpr int kTextureHeight = 512;
+constexpr float kFrameRight = static_cast<float>(Page::kWidth) / kTextureWidth;
+constexpr float kFrameBottom = static_cast<float>(Page::kHeight) / kTextureHeight;
+
+constexpr std::chrono::microseconds kTickPeriod{16667};
+
+}  // namespace
+
+DisplayWindow::DisplayWindow(DesktopPlatform& platform) : platform_(platform) {}
+
+int DisplayWindow::run() {
+    active_window = this;
+    open_window();
+    set_up_drawing();
+    glutDisplayFunc(on_display);
+    glutReshapeFunc(on_reshape);
+    glutKeyboardFunc(on_keyboard);
+    glutSpecialFunc(on_special);
+    next_tick_ = std::chrono::steady_clock::now();
+    glutTimerFunc(0, on_timer, 0);
+    glutMainLoop();
+    active_window = nullptr;
+    return exit_code_;
+}
+
+void DisplayWindow::fail(const char* message) {
+    std::fprintf(stderr, "ledges: %s\n", message);
+    platform_.finish(kExitNoWindow);
+}
+
+void DisplayWindow::on_error(const char* format, va_list arguments) {
+    char reason[512];
+    std::vsnprintf(reason, sizeof reason, format, arguments);
+    const std::string message = std::string("cannot create the window: ") + reason;
+    active_window->fail(message.c_str());
+}
+
+// freeglut would say only that it failed to open a display; the program says
+// which one, before freeglut tries.
+void DisplayWindow::open_window() {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        const char* name = std::getenv("DISPLAY");
+        const std::string message = name == nullptr || *name == '\0'
+                                        ? std::string("no X display: DISPLAY is not set")
+                                        : "cannot open the X display \"" + std::string(name) + "\"";
+        fail(message.c_str());
+    }
+    XCloseDisplay(display);
+
+    // The program takes no arguments, so none reach freeglut either.
+    int argc = 1;
+    char program[] = "ledges";
+    char* argv[] = {program, nullptr};
+    glutInitErrorFunc(on_error);
+    glutInit(&argc, argv);
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
+    glutInitWindowSize(kStartWidth, kStartHeight);
+    glutCreateWindow("ledges");
+
+    const GLenum status = glewInit();
+    if (status != GLEW_OK) {
+        const std::string message = std::string("cannot load the OpenGL entry points: ") +
+                                    reinterpret_cast<const char*>(glewGetErrorString(status));
+        fail(message.c_str());
+    }
+}
+
+// Nearest sampling keeps every pixel of the page one colour of the palette,
+// at 1:1 and scaled to the full screen alike.
+void DisplayWindow::set_up_drawing() {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    texture_ = texture;
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTextureWidth, kTextureHeight, 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, nullptr);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluOrtho2D(0.0, 1.0, 1.0, 0.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void DisplayWindow::on_display() {
+    active_window->show_frame();
+}
+
+void DisplayWindow::on_reshape(int width, int height) {
+    active_window->width_ = width;
+    active_window->height_ = height;
+}
+
+void DisplayWindow::on_keyboard(unsigned char character, int, int) {
+    active_window->handle(character_key(character, glutGetModifiers()));
+}
+
+void DisplayWindow::on_special(int key, int, int) {
+    active_window->handle(special_key(key, glutGetModifiers()));
+}
+
+void DisplayWindow::on_timer(int) {
+    active_window->tick();
+}
+
+// Until the game selects its mode there is no frame, and the window shows
+// the blank text page.
+void DisplayWindow::show_frame() {
+    const FrameExchange::Frame frame = platform_.frames().take_newest();
+    if (frame.rgba != nullptr && frame.number != uploaded_frame_) {
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, Page::kWidth, Page::kHeight, GL_RGBA,
+                        GL_UNSIGNED_BYTE, frame.rgba);
+        uploaded_frame_ = frame.number;
+    }
+    if (frame.rgba != nullptr && !full_screen_ &&
+        (width_ != Page::kWidth || height_ != Page::kHeight)) {
+        glutReshapeWindow(Page::kWidth, Page::kHeight);
+    }
+
+    glViewport(0, 0, width_, height_);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (uploaded_frame_ != 0) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, texture_);
+        glBegin(GL_QUADS);
+        glTexCoord2f(0.0f, 0.0f);
+        glVertex2f(0.0f, 0.0f);
+        glTexCoord2f(kFrameRight, 0.0f);
+        glVertex2f(1.0f, 0.0f);
+        glTexCoord2f(kFrameRight, kFrameBottom);
+        glVertex2f(1.0f, 1.0f);
+        glTexCoord2f(0.0f, kFrameBottom);
+        glVertex2f(0.0f, 1.0f);
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
+    }
+    glutSwapBuffers();
+    frames_shown_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// The beat keeps to absolute times, so the rounding of each delay to whole
+// milliseconds does not drift the rate away from 60 a second.
+void DisplayWindow::tick() {
+    if (const std::optional<int> code = platform_.end_requested()) {
+        leave(*code);
+        return;
+    }
+    glutPostRedisplay();
+    next_tick_ += kTickPeriod;
+    const auto now = std::chrono::steady_clock::now();
+    if (next_tick_ < now) {
+        next_tick_ = now;
+    }
+    const auto delay = std::chrono::ceil<std::chrono::milliseconds>(next_tick_ - now);
+    glutTimerFunc(static_cast<unsigned>(delay.count()), on_timer, 0);
+}
+
+void DisplayWindow::handle(const KeyAction& action) {
+    switch (action.kind) {
+        case KeyActionKind::entry:
+            platform_.deliver_key(action.entry);
+            break;
+        case KeyActionKind::freeze:
+            platform_.freeze_key();
+            break;
+        case KeyActionKind::full_screen:
+            toggle_full_screen();
+            break;
+        case KeyActionKind::quit:
+            leave(0);
+            break;
+        case KeyActionKind::none:
+            break;
+    }
+}
+
+void DisplayWindow::toggle_full_screen() {
+    full_screen_ = !full_screen_;
+    if (full_screen_) {
+        glutFullScreen();
+    } else {
+        glutLeaveFullScreen();
+    }
+}
+
+// freeglut closes the window and returns from its loop; a closed window ends
+// it the same way, with the exit code left at 0.
+void DisplayWindow::leave(int exit_code) {
+    exit_code_ = exit_code;
+    glutLeaveMainLoop();
+}
+
+}  // namespace ledges::platform

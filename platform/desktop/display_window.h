@@ -1,0 +1,65 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdarg>
+#include <cstdint>
+
+#include "platform/desktop/key_input.h"
+
+namespace ledges::platform {
+
+class DesktopPlatform;
+
+// The one window: freeglut's event loop on the display thread. It turns key
+// presses into queue entries and about 60 times a second shows the newest
+// finished frame, a texture on a quad, with the window sized to the frame.
+class DisplayWindow {
+  public:
+    static constexpr int kStartWidth = 640;
+    static constexpr int kStartHeight = 400;
+
+    explicit DisplayWindow(DesktopPlatform& platform);
+    DisplayWindow(const DisplayWindow&) = delete;
+    DisplayWindow& operator=(const DisplayWindow&) = delete;
+
+    // Opens the window titled "ledges" and runs the event loop on this thread
+    // until Alt+F4, the window's close or an end the platform was asked for;
+    // returns the exit code of the run. When no window can be made it says
+    // why on one line and ends the program with exit code 1.
+    int run();
+
+    // Frames put on the screen so far.
+    std::uint64_t frames_shown() const { return frames_shown_.load(std::memory_order_acquire); }
+
+  private:
+    static void on_display();
+    static void on_reshape(int width, int height);
+    static void on_keyboard(unsigned char character, int x, int y);
+    static void on_special(int key, int x, int y);
+    static void on_timer(int value);
+    static void on_close();
+    [[noreturn]] static void on_error(const char* format, va_list arguments);
+
+    [[noreturn]] void fail(const char* message);
+    void open_window();
+    void set_up_drawing();
+    void show_frame();
+    void tick();
+    void handle(const KeyAction& action);
+    void toggle_full_screen();
+    void leave(int exit_code);
+
+    DesktopPlatform& platform_;
+    unsigned texture_ = 0;
+    int width_ = kStartWidth;
+    int height_ = kStartHeight;
+    bool sized_to_frame_ = false;
+    bool full_screen_ = false;
+    std::uint64_t uploaded_frame_ = 0;
+    int exit_code_ = 0;
+    std::chrono::steady_clock::time_point next_tick_;
+    std::atomic<std::uint64_t> frames_shown_{0};
+};
+
+}  // namespace ledges::platform

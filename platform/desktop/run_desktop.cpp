@@ -1,0 +1,50 @@
+#include "platform/desktop/run_desktop.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/desktop/display_window.h"
+#include "platform/desktop/startup_error.h"
+
+namespace ledges::platform {
+
+namespace {
+
+// The game reads no files, so a folder it cannot enter costs nothing but the
+// message.
+void enter_program_folder() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (!error) {
+        std::filesystem::current_path(program.parent_path(), error);
+    }
+    if (error) {
+        std::fprintf(stderr, "ledges: cannot make the program's folder the current folder: %s\n",
+                     error.message().c_str());
+    }
+}
+
+}  // namespace
+
+void run_desktop(DesktopPlatform::GameMain game_main) {
+    // Never destroyed: the process ends while the game thread may still
+    // stand inside it.
+    static DesktopPlatform* const platform = new DesktopPlatform();
+    try {
+        platform->open_audio();
+    } catch (const StartupError& error) {
+        std::fprintf(stderr, "ledges: %s\n", error.what());
+        std::exit(error.exit_code());
+    }
+    enter_program_folder();
+    platform->start_clock();
+    platform->start_game(std::move(game_main));
+    platform->start_housekeeping();
+
+    static DisplayWindow* const window = new DisplayWindow(*platform);
+    platform->finish(window->run());
+}
+
+}  // namespace ledges::platform

@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/desktop/desktop_platform.h"
+#include "platform/music.h"
+
+namespace ledges::platform {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kNoteSeconds = 0.5;  // a quarter note at tempo 120
+constexpr double kSoundingSeconds = kNoteSeconds * 7 / 8;
+
+// Samples below this count as silence: the tune's notes peak near 16000, the
+// library's dither stays within a few steps of 0.
+constexpr int kQuiet = 200;
+// The silence between two notes is 1/16 s; the zero crossings inside a
+// note last a sample or two.
+constexpr std::size_t kGapSamples = 200;
+
+struct Recording {
+    int channels = 0;
+    int sample_rate = 0;
+    std::vector<std::int16_t> left;
+};
+
+std::uint32_t little_endian(const std::vector<char>& bytes, std::size_t at, int size) {
+    std::uint32_t value = 0;
+    for (int i = size - 1; i >= 0; --i) {
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    }
+    return value;
+}
+
+constexpr std::uint32_t kPcm = 1;
+constexpr std::uint32_t kExtensible = 0xFFFE;  // the library's writer names its channels
+
+// The left channel of a 16-bit PCM wave file.
+Recording read_wave(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), {}};
+    Recording recording;
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0) {
+        return recording;
+    }
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::string id(bytes.data() + at, 4);
+        const std::size_t size = little_endian(bytes, at + 4, 4);
+        const std::size_t body = at + 8;
+        const std::uint32_t format = id == "fmt " ? little_endian(bytes, body, 2) : 0;
+        if ((format == kPcm || format == kExtensible) && little_endian(bytes, body + 14, 2) == 16) {
+            recording.channels = static_cast<int>(little_endian(bytes, body + 2, 2));
+            recording.sample_rate = static_cast<int>(little_endian(bytes, body + 4, 4));
+        } else if (id == "data" && recording.channels > 0) {
+            const std::size_t end = std::min(bytes.size(), body + size);
+            const std::size_t frame_bytes = 2 * static_cast<std::size_t>(recording.channels);
+            for (std::size_t frame = body; frame + frame_bytes <= end; frame += frame_bytes) {
+                recording.left.push_back(static_cast<std::int16_t>(little_endian(bytes, frame, 2)));
+            }
+            break;
+        }
+        at = body + size + size % 2;
+    }
+    return recording;
+}
+
+struct Note {
+    double frequency = 0.0;
+    double seconds = 0.0;
+};
+
+// A rising zero crossing, placed between its two samples.
+double rising_crossing(const std::vector<std::int16_t>& samples, std::size_t i) {
+    const double before = samples[i - 1];
+    const double after = samples[i];
+    return static_cast<double>(i - 1) + (-before) / (after - before);
+}
+
+Note measure(const std::vector<std::int16_t>& samples, std::size_t first, std::size_t last,
+             int sample_rate) {
+    std::vector<double> crossings;
+    for (std::size_t i = first + 1; i <= last; ++i) {
+        if (samples[i - 1] < 0 && samples[i] >= 0) {
+            crossings.push_back(rising_crossing(samples, i));
+        }
+    }
+    Note note;
+    note.seconds = static_cast<double>(last - first + 1) / sample_rate;
+    if (crossings.size() >= 2) {
+        note.frequency = static_cast<double>(crossings.size() - 1) * sample_rate /
+                         (crossings.back() - crossings.front());
+    }
+    return note;
+}
+
+// Each stretch of sound between silences of a gap or more is one note.
+std::vector<Note> notes_of(const Recording& recording) {
+    const std::vector<std::int16_t>& samples = recording.left;
+    std::vector<Note> notes;
+    std::size_t first = 0;
+    std::size_t last = 0;
+    bool in_note = false;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::abs(samples[i]) < kQuiet) {
+            if (in_note && i - last > kGapSamples) {
+                notes.push_back(measure(samples, first, last, recording.sample_rate));
+                in_note = false;
+            }
+            continue;
+        }
+        if (!in_note) {
+            first = i;
+            in_note = true;
+        }
+        last = i;
+    }
+    if (in_note) {
+        notes.push_back(measure(samples, first, last, recording.sample_rate));
+    }
+    return notes;
+}
+
+double frequency_of(char letter) {
+    const int semitones[] = {9, 11, 0, 2, 4, 5, 7};  // a b c d e f g
+    return 440.0 * std::pow(2.0, (12 * 4 + semitones[letter - 'a'] - 33) / 12.0);
+}
+
+// OpenAL Soft's own wave writer as the default device, so the sound that
+// the layer hands it ends up in a file.
+class SoundTest : public ::testing::TestWithParam<const char*> {
+  protected:
+    void SetUp() override {
+        folder_ =
+            std::filesystem::temp_directory_path() / ("ledges-sound-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder_);
+        wave_ = folder_ / "tune.wav";
+        const std::filesystem::path config = folder_ / "alsoft.conf";
+        std::ofstream(config) << "[general]\ndrivers = wave\nfrequency = 44100\n"
+                                 "channels = stereo\nsample-type = int16\n"
+                                 "[wave]\nfile = "
+                              << wave_.string() << "\n";
+        setenv("ALSOFT_CONF", config.c_str(), 1);
+        unsetenv("ALSOFT_DRIVERS");
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::filesystem::path folder_;
+    std::filesystem::path wave_;
+};
+
+// The tune is heard in full, note for note, though play_music returns while
+// its end still sounds.
+TEST_P(SoundTest, TheTunePlaysThroughTheAudioLibrary) {
+    const std::string tune = GetParam();
+    {
+        DesktopPlatform platform;
+        platform.open_audio();
+        platform.start_housekeeping();
+        const auto start = Clock::now();
+        platform.play_music(tune);
+        const double waited = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_NEAR(waited, render_tune(tune).wait_seconds, 0.1);
+        EXPECT_TRUE(platform.audio().playing()) << "the tune was over when play_music returned";
+
+        const auto deadline = Clock::now() + 10s;
+        while (platform.audio().playing() && Clock::now() < deadline) {
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_FALSE(platform.audio().playing());
+        std::this_thread::sleep_for(100ms);
+        platform.stop();
+    }
+
+    const Recording recording = read_wave(wave_);
+    ASSERT_EQ(recording.channels, 2);
+    ASSERT_EQ(recording.sample_rate, kSampleRate);
+    const std::vector<Note> notes = notes_of(recording);
+    ASSERT_EQ(notes.size(), tune.size());
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        SCOPED_TRACE("note " + std::to_string(i + 1) + ", " + tune[i]);
+        const double expected = frequency_of(tune[i]);
+        EXPECT_NEAR(notes[i].frequency, expected, expected * 0.01);
+        EXPECT_NEAR(notes[i].seconds, kSoundingSeconds, 0.002);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tunes, SoundTest, ::testing::Values("cbf", "bbcdcbbgg"));
+
+}  // namespace
+}  // namespace ledges::platform

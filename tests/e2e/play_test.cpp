@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game/game.h"
+#include "platform/headless/headless_platform.h"
+#include "platform/palette.h"
+#include "tests/e2e/running_program.h"
+
+namespace ledges::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Page;
+
+// Enemies and their shots appear at random from the first frames on, so a
+// run may show one over the pixels compared; such a run is tried again with a
+// new layout. A fault of the layer shows in every run.
+constexpr int kAttempts = 6;
+
+constexpr float kStartX = 200;
+constexpr float kStandingY = 9;
+constexpr int kStatusWidth = 27 * 8;  // "hp: 9000  |emenies left: 0 "
+constexpr int kStatusHeight = 14;
+constexpr int kLineY = 21;
+constexpr int kLineLeft = 150;
+constexpr int kLineRight = 250;
+constexpr std::uint32_t kWhite = platform::kPalette[15];
+constexpr std::uint32_t kGrey = platform::kPalette[7];
+
+// The page as the game draws a frame with only platform 0 and the figure
+// standing on it at (x, 9), on the headless platform.
+Page reference_page(float player_x) {
+    platform::HeadlessPlatform headless;
+    game::Game game(headless);
+    game.start_game();
+    game.start_level();
+    for (std::size_t i = 1; i < game.state.platforms.size(); ++i) {
+        game.state.platforms[i].kind = -1;  // a kind that draws no line
+    }
+    game.state.player.x = player_x;
+    game.state.player.y = kStandingY;
+    game.draw_frame();
+    return headless.page();
+}
+
+std::vector<Point> platform_line() {
+    std::vector<Point> points;
+    for (int x = kLineLeft; x <= kLineRight; ++x) {
+        points.push_back({x, kLineY});
+    }
+    return points;
+}
+
+std::vector<Point> figure_pixels(const Page& page, int x, int from_row) {
+    std::vector<Point> points;
+    for (int y = from_row; y <= kLineY; ++y) {
+        for (int column = x - 3; column <= x + 6; ++column) {
+            if (page.pixel(column, y) != 0) {
+                points.push_back({column, y});
+            }
+        }
+    }
+    return points;
+}
+
+// The first frames: the whole status line, platform 0 and the figure.
+std::vector<Point> start_points(const Page& page) {
+    std::vector<Point> points = platform_line();
+    for (int y = 0; y < kStatusHeight; ++y) {
+        for (int x = 0; x < kStatusWidth; ++x) {
+            points.push_back({x, y});
+        }
+    }
+    const std::vector<Point> figure = figure_pixels(page, static_cast<int>(kStartX), 9);
+    points.insert(points.end(), figure.begin(), figure.end());
+    return points;
+}
+
+// Later frames: no enemy or shot reaches below row 19 while the player
+// stands at y 9, so platform 0 and the figure's legs there show only what
+// the frame's own drawing puts there.
+std::vector<Point> lasting_points(const Page& page, int x) {
+    std::vector<Point> points = platform_line();
+    const std::vector<Point> legs = figure_pixels(page, x, 20);
+    points.insert(points.end(), legs.begin(), legs.end());
+    return points;
+}
+
+// A figure one pixel higher than standing: its left leg ends on row 20 and
+// platform 0 shows under it. A half-drawn frame cannot look like this, as
+// each leg is one line.
+bool shows_lifted_figure(const Picture& picture, int x) {
+    return picture.width == Page::kWidth && picture.at(x - 3, kLineY - 1) == kWhite &&
+           picture.at(x - 3, kLineY) == kGrey;
+}
+
+struct Outcome {
+    bool hard_failure = false;  // a fault whatever the layout
+    std::string problem;        // empty: the run went through
+};
+
+Outcome disturbed(const std::string& what, const std::string& problem) {
+    return {false, what + ": " + problem};
+}
+
+Outcome failed(const std::string& what, ChildProcess& process) {
+    return {true, what + "; the program's standard error: " + process.standard_error()};
+}
+
+Outcome started(RunningProgram& program) {
+    if (program.window() == 0) {
+        return failed("no window titled \"ledges\" appeared", program.process());
+    }
+    if (!program.wait_for_frame_size(5s)) {
+        return failed("the window was not sized to the 640x350 frame", program.process());
+    }
+    return {};
+}
+
+// An end the program must reach at once, with exit code 0 and nothing said.
+Outcome ended_cleanly(RunningProgram& program, std::chrono::milliseconds within,
+                      const std::string& by) {
+    const std::optional<int> code = program.process().wait_for_exit(within);
+    if (!code) {
+        return failed("the program still ran " + std::to_string(within.count()) + " ms after " + by,
+                      program.process());
+    }
+    if (*code != 0 || !program.process().standard_error().empty()) {
+        return failed(by + " ended the program with exit code " + std::to_string(*code),
+                      program.process());
+    }
+    return {};
+}
+
+class PlayTest : public ::testing::Test {
+  protected:
+    // Runs one attempt after another until one goes through undisturbed; a
+    // hard failure ends the test at once.
+    void run_attempts(const std::function<Outcome(int attempt)>& attempt) {
+        std::string log;
+        for (int number = 1; number <= kAttempts; ++number) {
+            const Outcome outcome = attempt(number);
+            if (outcome.problem.empty()) {
+                return;
+            }
+            ASSERT_FALSE(outcome.hard_failure) << outcome.problem;
+            log += "attempt " + std::to_string(number) + ": " + outcome.problem + "\n";
+            std::cerr << "attempt " << number << " disturbed: " << outcome.problem << "\n";
+        }
+        FAIL() << "no run showed the frames undisturbed:\n" << log;
+    }
+
+    void expect(const Outcome& outcome) { EXPECT_TRUE(outcome.problem.empty()) << outcome.problem; }
+
+    std::string dump_name(int attempt, const std::string& what) const {
+        return std::string("ledges-e2e-") +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+               std::to_string(attempt) + "-" + what;
+    }
+
+    XvfbServer server_;
+    XClient client_{server_.display()};
+};
+
+TEST_F(PlayTest, FirstFramesKeysFreezeAndAltF4) {
+    run_attempts([&](int attempt) {
+        RunningProgram program(server_, client_);
+        if (Outcome outcome = started(program); !outcome.problem.empty()) {
+            return outcome;
+        }
+        const unsigned long window = program.window();
+
+        const Page start = reference_page(kStartX);
+        if (std::string problem = wait_for_match(client_, window, start, start_points(start), 1s,
+                                                 dump_name(attempt, "start"));
+            !problem.empty()) {
+            return disturbed("first frames", problem);
+        }
+
+        client_.send_keys({"6", "6", "6", "6", "6"});
+        const Page moved = reference_page(kStartX + 5);
+        if (std::string problem = wait_for_match(client_, window, moved, lasting_points(moved, 205),
+                                                 2s, dump_name(attempt, "moved"));
+            !problem.empty()) {
+            return disturbed("after five \"6\"", problem);
+        }
+
+        // "8" while not flying changes nothing; the "6" after it shows that
+        // the keys before it were read.
+        client_.send_keys({"8", "8", "8"});
+        const auto watch_end = std::chrono::steady_clock::now() + 300ms;
+        while (std::chrono::steady_clock::now() < watch_end) {
+            if (shows_lifted_figure(client_.capture(window), 205)) {
+                return failed("\"8\" lifted the figure while it was not flying", program.process());
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        client_.send_keys({"6"});
+        const Page after_eight = reference_page(kStartX + 6);
+        if (std::string problem =
+                wait_for_match(client_, window, after_eight, lasting_points(after_eight, 206), 2s,
+                               dump_name(attempt, "8"));
+            !problem.empty()) {
+            return disturbed("after \"8\" and \"6\"", problem);
+        }
+
+        // Ctrl+NumLock freezes the game; the next key only thaws it.
+        client_.send_keys({"ctrl+Num_Lock", "6"});
+        std::this_thread::sleep_for(200ms);
+        client_.send_keys({"6"});
+        const Page thawed = reference_page(kStartX + 7);
+        if (std::string problem =
+                wait_for_match(client_, window, thawed, lasting_points(thawed, 207), 2s,
+                               dump_name(attempt, "thawed"));
+            !problem.empty()) {
+            return disturbed("after a freeze, its swallowed key and one \"6\"", problem);
+        }
+
+        client_.send_keys({"alt+F4"});
+        return ended_cleanly(program, 1s, "Alt+F4");
+    });
+}
+
+// Alt+Enter fills the screen with the frame, scaled; again it brings the
+// window back to the frame's size.
+TEST_F(PlayTest, AltEnterTogglesFullScreen) {
+    run_attempts([&](int attempt) {
+        RunningProgram program(server_, client_);
+        if (Outcome outcome = started(program); !outcome.problem.empty()) {
+            return outcome;
+        }
+        const unsigned long window = program.window();
+        const Page start = reference_page(kStartX);
+        const std::vector<Point> points = lasting_points(start, static_cast<int>(kStartX));
+        if (std::string problem = wait_for_match(client_, window, start, points, 2s);
+            !problem.empty()) {
+            return disturbed("the window", problem);
+        }
+
+        client_.send_keys({"alt+Return"});
+        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        while (client_.geometry(window).width != XvfbServer::kScreenWidth &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+        const Geometry full = client_.geometry(window);
+        if (full.width != XvfbServer::kScreenWidth || full.height != XvfbServer::kScreenHeight) {
+            return failed("Alt+Enter left the window at " + std::to_string(full.width) + "x" +
+                              std::to_string(full.height),
+                          program.process());
+        }
+        if (std::string problem =
+                wait_for_match(client_, window, start, points, 2s, dump_name(attempt, "full"));
+            !problem.empty()) {
+            return disturbed("full screen", problem);
+        }
+
+        client_.send_keys({"alt+Return"});
+        if (!program.wait_for_frame_size(2s)) {
+            return failed("a second Alt+Enter did not bring back the 640x350 window",
+                          program.process());
+        }
+        client_.send_keys({"alt+F4"});
+        return ended_cleanly(program, 1s, "Alt+F4");
+    });
+}
+
+TEST_F(PlayTest, ClosingTheWindowEndsTheProgramWithZero) {
+    RunningProgram program(server_, client_);
+    const Outcome outcome = started(program);
+    ASSERT_TRUE(outcome.problem.empty()) << outcome.problem;
+    client_.request_close(program.window());
+    expect(ended_cleanly(program, 1s, "the close request"));
+}
+
+// Thousands of key events a second, game keys and others mixed, freezes
+// included; the program takes them all and still ends with 0 on Alt+F4.
+TEST_F(PlayTest, KeyFloodCrashesNothing) {
+    RunningProgram program(server_, client_);
+    const Outcome outcome = started(program);
+    ASSERT_TRUE(outcome.problem.empty()) << outcome.problem;
+
+    const std::vector<std::string> mix = {"6", "4", "a",    "d",  "w",       "x",      "8",
+                                          "2", "q", "Left", "F1", "shift+a", "ctrl+c", "Delete"};
+    std::vector<std::string> burst;
+    for (int i = 0; i < 1000; ++i) {
+        burst.push_back(mix[static_cast<std::size_t>(i) % mix.size()]);
+        if (i % 250 == 249) {
+            burst.push_back("ctrl+Num_Lock");
+        }
+    }
+    const auto flood_end = std::chrono::steady_clock::now() + 4s;
+    std::size_t sent = 0;
+    while (std::chrono::steady_clock::now() < flood_end) {
+        client_.send_keys(burst);
+        sent += burst.size();
+        ASSERT_TRUE(program.process().running()) << program.process().standard_error();
+    }
+    std::cerr << "sent " << sent << " key presses\n";
+
+    // The window works through what still waits before it sees Alt+F4.
+    std::this_thread::sleep_for(500ms);
+    client_.send_keys({"alt+F4"});
+    expect(ended_cleanly(program, 5s, "Alt+F4 after the flood"));
+}
+
+}  // namespace
+}  // namespace ledges::testing

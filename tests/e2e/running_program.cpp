@@ -1,0 +1,104 @@
+#include "tests/e2e/running_program.h"
+
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include "platform/palette.h"
+#include "tests/e2e/support/picture_file.h"
+
+namespace ledges::testing {
+
+namespace {
+
+constexpr int kDifferencesShown = 8;
+
+EnvironmentChanges program_environment(const XvfbServer& server, const EnvironmentChanges& extra) {
+    EnvironmentChanges changes = {{"DISPLAY", server.display()}, {"ALSOFT_DRIVERS", "null"}};
+    for (const auto& [name, value] : extra) {
+        changes[name] = value;
+    }
+    return changes;
+}
+
+}  // namespace
+
+RunningProgram::RunningProgram(const XvfbServer& server, XClient& client,
+                               const EnvironmentChanges& extra)
+    : client_(client), process_(LEDGES_PROGRAM, {}, program_environment(server, extra)) {
+    window_ = client_.wait_for_window("ledges", std::chrono::seconds(10));
+    if (window_ != 0) {
+        client_.move(window_, 0, 0);
+        client_.focus(window_);
+    }
+}
+
+bool RunningProgram::wait_for_frame_size(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const Geometry size = client_.geometry(window_);
+        if (size.width == platform::Page::kWidth && size.height == platform::Page::kHeight) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// A picture of another size than the page shows it scaled to fill it: each
+// page pixel is looked for at the picture pixel nearest its centre.
+std::string differences(const Picture& picture, const platform::Page& page,
+                        const std::vector<Point>& points) {
+    if (picture.width <= 0 || picture.height <= 0) {
+        return "the window could not be read";
+    }
+    std::ostringstream text;
+    int count = 0;
+    for (const Point& point : points) {
+        const std::uint32_t expected =
+            platform::kPalette[static_cast<std::size_t>(page.pixel(point.x, point.y))];
+        const int x = (2 * point.x + 1) * picture.width / (2 * platform::Page::kWidth);
+        const int y = (2 * point.y + 1) * picture.height / (2 * platform::Page::kHeight);
+        const std::uint32_t shown = picture.at(x, y);
+        if (shown != expected) {
+            if (count < kDifferencesShown) {
+                text << " (" << point.x << "," << point.y << ") shows " << std::hex << shown
+                     << " for " << expected << std::dec << ";";
+            }
+            ++count;
+        }
+    }
+    if (count == 0) {
+        return {};
+    }
+    return std::to_string(count) + " pixels differ in a " + std::to_string(picture.width) + "x" +
+           std::to_string(picture.height) + " picture:" + text.str();
+}
+
+std::string wait_for_match(XClient& client, unsigned long window, const platform::Page& page,
+                           const std::vector<Point>& points, std::chrono::milliseconds timeout,
+                           const std::string& dump_name) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const Picture picture = client.capture(window);
+        std::string problem = differences(picture, page, points);
+        if (problem.empty()) {
+            return problem;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            if (!dump_name.empty()) {
+                const std::filesystem::path path =
+                    std::filesystem::temp_directory_path() / (dump_name + ".png");
+                if (write_picture_png(picture, path.string())) {
+                    problem += " (last picture: " + path.string() + ")";
+                }
+            }
+            return problem;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+}  // namespace ledges::testing
