@@ -140,12 +140,16 @@ Outcome ended_cleanly(RunningProgram& program, std::chrono::milliseconds within,
 
 class PlayTest : public ::testing::Test {
   protected:
-    // Runs one attempt after another until one goes through undisturbed; a
-    // hard failure ends the test at once.
-    void run_attempts(const std::function<Outcome(int attempt)>& attempt) {
+    // Starts the program for one attempt after another until one goes
+    // through undisturbed; a hard failure ends the test at once.
+    void run_attempts(const std::function<Outcome(int attempt, RunningProgram&)>& attempt) {
         std::string log;
         for (int number = 1; number <= kAttempts; ++number) {
-            const Outcome outcome = attempt(number);
+            RunningProgram program(server_, client_);
+            Outcome outcome = started(program);
+            if (outcome.problem.empty()) {
+                outcome = attempt(number, program);
+            }
             if (outcome.problem.empty()) {
                 return;
             }
@@ -169,11 +173,7 @@ class PlayTest : public ::testing::Test {
 };
 
 TEST_F(PlayTest, FirstFramesKeysFreezeAndAltF4) {
-    run_attempts([&](int attempt) {
-        RunningProgram program(server_, client_);
-        if (Outcome outcome = started(program); !outcome.problem.empty()) {
-            return outcome;
-        }
+    run_attempts([&](int attempt, RunningProgram& program) {
         const unsigned long window = program.window();
 
         const Page start = reference_page(kStartX);
@@ -230,11 +230,7 @@ TEST_F(PlayTest, FirstFramesKeysFreezeAndAltF4) {
 // Alt+Enter fills the screen with the frame, scaled; again it brings the
 // window back to the frame's size.
 TEST_F(PlayTest, AltEnterTogglesFullScreen) {
-    run_attempts([&](int attempt) {
-        RunningProgram program(server_, client_);
-        if (Outcome outcome = started(program); !outcome.problem.empty()) {
-            return outcome;
-        }
+    run_attempts([&](int attempt, RunningProgram& program) {
         const unsigned long window = program.window();
         const Page start = reference_page(kStartX);
         const std::vector<Point> points = lasting_points(start, static_cast<int>(kStartX));
