@@ -51,9 +51,10 @@ bool beyond_limit(long long v) {
 }
 
 // Cuts the segment to the square of kLimit around the origin (Liang-Barsky,
-// in long double, which holds every long long exactly). Returns false when
-// nothing of it lies inside. The page lies far inside the square, so only
-// pixels off the page are lost.
+// in long double). Returns false when nothing of it lies inside. The page
+// lies far inside the square, so only pixels off the page are lost; the
+// rounding of the new end points can move a visible pixel only where the
+// line passes within a hair of a half.
 bool cut_to_limit(long long& x1, long long& y1, long long& x2, long long& y2) {
     using Real = long double;
     const Real limit = static_cast<Real>(kLimit);

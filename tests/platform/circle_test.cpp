@@ -4,6 +4,7 @@
 #include <limits>
 #include <memory>
 #include <queue>
+#include <string>
 
 #include "page_probe.h"
 #include "platform/headless/headless_platform.h"
@@ -103,7 +104,10 @@ TEST_P(CircleShape, IsAClosedSymmetricOutlineOfTheDefaultAspect) {
 INSTANTIATE_TEST_SUITE_P(Radii, CircleShape,
                          ::testing::Values(Extent{1, 1}, Extent{2, 1}, Extent{3, 2}, Extent{5, 4},
                                            Extent{8, 6}, Extent{10, 7}, Extent{17, 12},
-                                           Extent{50, 36}, Extent{100, 73}, Extent{170, 124}));
+                                           Extent{50, 36}, Extent{100, 73}, Extent{170, 124}),
+                         [](const ::testing::TestParamInfo<Extent>& test) {
+                             return "radius_" + std::to_string(test.param.radius);
+                         });
 
 TEST(Circle, OfRadius10HasThisOutline) {
     auto page = std::make_unique<Page>();

@@ -49,7 +49,10 @@ TEST_P(PageToRgba, GivesEachPixelItsColourAndFullAlpha) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Converters, PageToRgba,
-                         ::testing::Values(&page_to_rgba, &page_to_rgba_portable));
+                         ::testing::Values(&page_to_rgba, &page_to_rgba_portable),
+                         [](const auto& test) {
+                             return test.param == &page_to_rgba ? "chosen" : "portable";
+                         });
 
 }  // namespace
 }  // namespace ledges::platform
