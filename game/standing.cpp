@@ -1,9 +1,9 @@
+#include "game/contact.h"
 #include "game/game.h"
 
 namespace ledges::game {
 
 namespace {
-constexpr float kStandingHeight = 12;  // feet at y + 12 lie on the platform line
 constexpr float kSlideSteps = 10;
 constexpr float kBurnContactsPerHitPoint = 6;
 }  // namespace
@@ -14,9 +14,7 @@ constexpr float kBurnContactsPerHitPoint = 6;
 void Game::stand_on_platforms() {
     Player& player = state.player;
     for (const Platform& p : state.platforms) {
-        const bool lies_on =
-            player.y == p.y - kStandingHeight && p.x1 <= player.x && player.x <= p.x2;
-        if (!lies_on) {
+        if (!lies_on(player.x, player.y, p)) {
             continue;
         }
         player.on_ground = 1;
