@@ -57,7 +57,14 @@ void DisplayWindow::fail(const char* message) {
 void DisplayWindow::on_error(const char* format, va_list arguments) {
     char reason[512];
     std::vsnprintf(reason, sizeof reason, format, arguments);
-    const std::string message = std::string("cannot create the window: ") + reason;
+    const char* text = reason;
+    while (*text == ' ') {
+        ++text;
+    }
+    const std::string message =
+        std::string(active_window->window_open_ ? "the window failed: "
+                                                : "cannot create the window: ") +
+        text;
     active_window->fail(message.c_str());
 }
 
@@ -84,6 +91,7 @@ void DisplayWindow::open_window() {
     glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
     glutInitWindowSize(kStartWidth, kStartHeight);
     glutCreateWindow("ledges");
+    window_open_ = true;
 
     const GLenum status = glewInit();
     if (status != GLEW_OK) {
@@ -180,6 +188,11 @@ void DisplayWindow::show_frame() {
 void DisplayWindow::tick() {
     if (const std::optional<int> code = platform_.end_requested()) {
         leave(*code);
+        return;
+    }
+    // A closed window is gone before freeglut's loop returns, and a timer
+    // may still come due in between.
+    if (glutGetWindow() == 0) {
         return;
     }
     glutPostRedisplay();

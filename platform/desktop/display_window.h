@@ -54,7 +54,7 @@ class DisplayWindow {
     unsigned texture_ = 0;
     int width_ = kStartWidth;
     int height_ = kStartHeight;
-    bool sized_to_frame_ = false;
+    bool window_open_ = false;
     bool full_screen_ = false;
     std::uint64_t uploaded_frame_ = 0;
     int exit_code_ = 0;

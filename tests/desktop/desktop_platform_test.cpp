@@ -146,7 +146,8 @@ TEST(DesktopPlatformTest, PlayMusicReturnsWhenTheTunePlayerSaysAndStopCutsTheWai
         second_returned = true;
     });
     ASSERT_TRUE(eventually([&] { return first_wait >= 0.0; }, 3s));
-    EXPECT_NEAR(first_wait, render_tune("cbf").wait_seconds, 0.1);
+    EXPECT_GE(first_wait, render_tune("cbf").wait_seconds);
+    EXPECT_LT(first_wait, render_tune("cbf").wait_seconds + 0.5);
 
     std::this_thread::sleep_for(100ms);
     const auto stop_start = Clock::now();

@@ -173,7 +173,10 @@ TEST_P(SoundTest, TheTunePlaysThroughTheAudioLibrary) {
         const auto start = Clock::now();
         platform.play_music(tune);
         const double waited = std::chrono::duration<double>(Clock::now() - start).count();
-        EXPECT_NEAR(waited, render_tune(tune).wait_seconds, 0.1);
+        // Rendering the tune comes on top of the wait, and is slow under the
+        // sanitizers.
+        EXPECT_GE(waited, render_tune(tune).wait_seconds);
+        EXPECT_LT(waited, render_tune(tune).wait_seconds + 0.5);
         EXPECT_TRUE(platform.audio().playing()) << "the tune was over when play_music returned";
 
         const auto deadline = Clock::now() + 10s;

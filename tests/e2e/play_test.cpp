@@ -23,6 +23,14 @@ using platform::Page;
 // new layout. A fault of the layer shows in every run.
 constexpr int kAttempts = 6;
 
+// Alt+F4 and the close request end the program within a second; a build
+// with a sanitizer runs many times slower, most of all on a busy machine.
+#ifdef LEDGES_SANITIZED
+constexpr auto kEndWithin = 5s;
+#else
+constexpr auto kEndWithin = 1s;
+#endif
+
 constexpr float kStartX = 200;
 constexpr float kStandingY = 9;
 constexpr int kStatusWidth = 27 * 8;  // "hp: 9000  |emenies left: 0 "
@@ -223,7 +231,7 @@ TEST_F(PlayTest, FirstFramesKeysFreezeAndAltF4) {
         }
 
         client_.send_keys({"alt+F4"});
-        return ended_cleanly(program, 1s, "Alt+F4");
+        return ended_cleanly(program, kEndWithin, "Alt+F4");
     });
 }
 
@@ -263,7 +271,7 @@ TEST_F(PlayTest, AltEnterTogglesFullScreen) {
                           program.process());
         }
         client_.send_keys({"alt+F4"});
-        return ended_cleanly(program, 1s, "Alt+F4");
+        return ended_cleanly(program, kEndWithin, "Alt+F4");
     });
 }
 
@@ -272,7 +280,7 @@ TEST_F(PlayTest, ClosingTheWindowEndsTheProgramWithZero) {
     const Outcome outcome = started(program);
     ASSERT_TRUE(outcome.problem.empty()) << outcome.problem;
     client_.request_close(program.window());
-    expect(ended_cleanly(program, 1s, "the close request"));
+    expect(ended_cleanly(program, kEndWithin, "the close request"));
 }
 
 // Thousands of key events a second, game keys and others mixed, freezes

@@ -37,6 +37,16 @@ class ChildProcess {
     std::string error_path_;
 };
 
+// Starts a program that dies with the thread that started it, so a test
+// that crashes leaves no server or program of its behind. Its standard input
+// is /dev/null; its standard output and error go to the descriptors given.
+// Throws std::runtime_error when the program cannot be started.
+pid_t spawn_tied(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+                 int output_fd, int error_fd);
+
+// The environment of this process with the changes made.
+std::vector<std::string> environment_with(const EnvironmentChanges& changes);
+
 // Runs a program to its end and gives its exit code (as wait_for_exit does).
 int run_program(const std::string& program, const std::vector<std::string>& arguments,
                 const EnvironmentChanges& changes = {});

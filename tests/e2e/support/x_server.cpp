@@ -1,17 +1,16 @@
 #include "tests/e2e/support/x_server.h"
 
+#include "tests/e2e/support/child_process.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <stdexcept>
-
-extern char** environ;
 
 namespace ledges::testing {
 
@@ -61,23 +60,17 @@ XvfbServer::XvfbServer(const std::vector<std::string>& extra_arguments) {
         "tcp",
         "-noreset"};
     texts.insert(texts.end(), extra_arguments.begin(), extra_arguments.end());
-    std::vector<char*> argv;
-    for (std::string& text : texts) {
-        argv.push_back(text.data());
-    }
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const int failed = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (failed != 0) {
+    const int quiet_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    try {
+        pid_ = spawn_tied(texts, environment_with({}), quiet_fd, quiet_fd);
+    } catch (...) {
+        close(quiet_fd);
         close(fds[0]);
-        throw std::runtime_error(std::string("cannot start Xvfb: ") + std::strerror(failed));
+        close(fds[1]);
+        throw;
     }
+    close(quiet_fd);
+    close(fds[1]);
     try {
         display_ = ":" + read_display_number(fds[0]);
     } catch (...) {
