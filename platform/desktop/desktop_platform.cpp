@@ -9,7 +9,6 @@
 #include <cstring>
 #include <exception>
 
-#include "platform/desktop/startup_error.h"
 #include "platform/music.h"
 #include "platform/palette.h"
 
