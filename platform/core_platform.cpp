@@ -1,6 +1,7 @@
 #include "platform/core_platform.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -12,12 +13,38 @@ namespace {
 // Far beyond anything on the page, yet leaving the page's arithmetic room.
 constexpr double kFarOff = 0x1p62;
 
-// Whole pixel positions as the page takes them; NaN has none.
-std::optional<long long> to_pixel(float value) {
-    if (std::isnan(value)) {
-        return std::nullopt;
+// A whole number within kFarOff, the only kind the game passes, converts
+// exactly.
+bool exact_pixel(float value, long long& pixel) {
+    if (!(std::fabs(value) <= static_cast<float>(kFarOff))) {  // NaN fails too
+        return false;
     }
-    return std::llround(std::clamp(static_cast<double>(value), -kFarOff, kFarOff));
+    pixel = static_cast<long long>(value);
+    return static_cast<float>(pixel) == value;
+}
+
+// The rare inputs: fractions, values beyond kFarOff and NaN.
+template <std::size_t N>
+bool rounded_pixels(const std::array<float, N>& values, std::array<long long, N>& pixels) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (std::isnan(values[i])) {
+            return false;
+        }
+        pixels[i] = std::llround(std::clamp(static_cast<double>(values[i]), -kFarOff, kFarOff));
+    }
+    return true;
+}
+
+// Whole pixel positions as the page takes them; false when one is NaN, which
+// has none.
+template <std::size_t N>
+bool to_pixels(const std::array<float, N>& values, std::array<long long, N>& pixels) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (!exact_pixel(values[i], pixels[i])) {
+            return rounded_pixels(values, pixels);
+        }
+    }
+    return true;
 }
 
 int colour_or_default(std::optional<int> colour) {
@@ -57,36 +84,30 @@ void CorePlatform::clear_screen() {
 }
 
 void CorePlatform::draw_line(float x1, float y1, float x2, float y2, std::optional<int> colour) {
-    const std::optional<long long> a = to_pixel(x1);
-    const std::optional<long long> b = to_pixel(y1);
-    const std::optional<long long> c = to_pixel(x2);
-    const std::optional<long long> d = to_pixel(y2);
-    if (!a || !b || !c || !d) {
+    std::array<long long, 4> ends;
+    if (!to_pixels(std::array{x1, y1, x2, y2}, ends)) {
         return;
     }
     PageLock lock(*this);
-    page_.draw_line(*a, *b, *c, *d, colour_or_default(colour));
+    page_.draw_line(ends[0], ends[1], ends[2], ends[3], colour_or_default(colour));
 }
 
 void CorePlatform::set_pixel(float x, float y, std::optional<int> colour) {
-    const std::optional<long long> a = to_pixel(x);
-    const std::optional<long long> b = to_pixel(y);
-    if (!a || !b) {
+    std::array<long long, 2> point;
+    if (!to_pixels(std::array{x, y}, point)) {
         return;
     }
     PageLock lock(*this);
-    page_.set_pixel(*a, *b, colour_or_default(colour));
+    page_.set_pixel(point[0], point[1], colour_or_default(colour));
 }
 
 void CorePlatform::draw_circle(float x, float y, float radius, std::optional<int> colour) {
-    const std::optional<long long> a = to_pixel(x);
-    const std::optional<long long> b = to_pixel(y);
-    const std::optional<long long> r = to_pixel(radius);
-    if (!a || !b || !r) {
+    std::array<long long, 3> circle;
+    if (!to_pixels(std::array{x, y, radius}, circle)) {
         return;
     }
     PageLock lock(*this);
-    page_.draw_circle(*a, *b, *r, colour_or_default(colour));
+    page_.draw_circle(circle[0], circle[1], circle[2], colour_or_default(colour));
 }
 
 void CorePlatform::print_fit_check(std::string_view item) {

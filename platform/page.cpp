@@ -30,11 +30,6 @@ long long ceil_div(long long a, long long b) {
     return -floor_div(-a, b);
 }
 
-// p / n rounded half away from zero, for n > 0.
-long long round_half_away(long long p, long long n) {
-    return p >= 0 ? (2 * p + n) / (2 * n) : -((n - 2 * p) / (2 * n));
-}
-
 std::uint64_t isqrt(std::uint64_t value) {
     auto root = static_cast<std::uint64_t>(std::sqrt(static_cast<double>(value)));
     while (root * root > value) {
@@ -91,18 +86,74 @@ bool cut_to_limit(long long& x1, long long& y1, long long& x2, long long& y2) {
     return true;
 }
 
-// The line rule for a line whose major axis runs from m1 by dm (dm != 0) and
-// whose minor coordinate starts at c1 and changes by dc over the whole line:
-// step i (0 to n = |dm|) is the pixel at major m1 + i * sign(dm), minor
-// (c1 * n + i * dc) / n rounded half away from zero. Only the steps whose
-// pixel lies on the page are visited; their range is solved for directly.
-template <typename Plot>
-void trace_line(long long m1, long long dm, long long m_max, long long c1, long long dc,
-                long long c_max, Plot plot) {
+// The rounded minor coordinate of the line rule, carried along the steps in
+// exact integers: at step i it is floor((2 * (c1 * n + i * dc) + n) / (2 * n)).
+// That is the rule's rounding half away from zero wherever the pixel can be on
+// the page, because the unrounded value is above -1/2 there and both roundings
+// agree. With |dc| <= n one step moves it by at most one; the remainder counts
+// towards the next move, up from the other end when dc is negative, so one
+// test finds the move in either direction.
+struct MinorCarry {
+    long long value;
+    long long remainder;  // 0 <= remainder < period
+    long long period;     // 2n
+    long long increase;   // 2|dc|
+};
+
+MinorCarry minor_at_step(long long c1, long long dc, long long n, long long i) {
+    const long long period = 2 * n;
+    // Step 0 is c1 exactly, with remainder n; later steps take a division,
+    // which only lines that start off the page need.
+    long long value = c1;
+    long long remainder = n;
+    if (i != 0) {
+        const long long numerator = 2 * (c1 * n + i * dc) + n;
+        value = floor_div(numerator, period);
+        remainder = numerator - value * period;
+    }
+    if (dc < 0) {
+        remainder = period - 1 - remainder;
+    }
+    return {value, remainder, period, 2 * std::abs(dc)};
+}
+
+// The steps first..last of a line whose major axis runs from m1 by dm
+// (dm != 0) and whose minor coordinate starts at c1 and changes by dc over the
+// whole line, every pixel of them on the page: one store per step.
+void plot_steps(std::uint8_t* pixels, std::uint8_t index, bool along_y, long long m1, long long dm,
+                long long c1, long long dc, long long first, long long last) {
     const long long n = std::abs(dm);
     const long long step = dm > 0 ? 1 : -1;
-    long long first = std::max(0LL, step > 0 ? -m1 : m1 - m_max);
-    long long last = std::min(n, step > 0 ? m_max - m1 : m1);
+    MinorCarry minor = minor_at_step(c1, dc, n, first);
+    const long long m = m1 + step * first;
+    const long long major_stride = along_y ? step * Page::kWidth : step;
+    const long long minor_stride = (along_y ? 1 : Page::kWidth) * (dc < 0 ? -1 : 1);
+    std::uint8_t* pixel =
+        pixels + (along_y ? m * Page::kWidth + minor.value : minor.value * Page::kWidth + m);
+    for (long long i = first; i < last; ++i) {
+        *pixel = index;
+        pixel += major_stride;
+        minor.remainder += minor.increase;
+        if (minor.remainder >= minor.period) {
+            minor.remainder -= minor.period;
+            pixel += minor_stride;
+        }
+    }
+    *pixel = index;
+}
+
+// The steps of such a line whose pixel lies on the page, solved for directly:
+// step i is visible when major m1 + i * sign(dm) lies in 0..m_max and the
+// rounded minor coordinate in 0..c_max. Returns false when none is.
+bool visible_steps(long long m1, long long dm, long long m_max, long long c1, long long dc,
+                   long long c_max, long long& first, long long& last) {
+    const long long n = std::abs(dm);
+    const long long step = dm > 0 ? 1 : -1;
+    first = std::max(0LL, step > 0 ? -m1 : m1 - m_max);
+    last = std::min(n, step > 0 ? m_max - m1 : m1);
+    if (first > last) {
+        return false;
+    }
 
     // The rounded minor coordinate lies in 0..c_max exactly when
     //   -n < 2 * (c1 * n + i * dc) < (2 * c_max + 1) * n.
@@ -112,7 +163,7 @@ void trace_line(long long m1, long long dm, long long m_max, long long c1, long 
     const long long slope = 2 * dc;
     if (slope == 0) {
         if (below >= 0 || above <= 0) {
-            return;
+            return false;
         }
     } else if (slope > 0) {
         first = std::max(first, floor_div(below, slope) + 1);
@@ -121,9 +172,125 @@ void trace_line(long long m1, long long dm, long long m_max, long long c1, long 
         first = std::max(first, floor_div(above, slope) + 1);
         last = std::min(last, ceil_div(below, slope) - 1);
     }
-    for (long long i = first; i <= last; ++i) {
-        plot(m1 + step * i, round_half_away(c1 * n + i * dc, n));
+    return first <= last;
+}
+
+// Cuts first..last to 0..size-1; false when nothing of it is left.
+bool clip_span(long long& first, long long& last, long long size) {
+    first = std::max(first, 0LL);
+    last = std::min(last, size - 1);
+    return first <= last;
+}
+
+// Rows are mostly short (the figure, the shapes, the platforms), where a
+// string store's start-up costs more than the stores: whole words, the last
+// one overlapping the one before.
+void fill_run(std::uint8_t* start, std::uint8_t index, std::size_t count) {
+    const std::uint64_t word = 0x0101010101010101ULL * index;
+    if (count >= sizeof word) {
+        for (std::size_t end = sizeof word; end < count; end += sizeof word) {
+            std::memcpy(start + end - sizeof word, &word, sizeof word);
+        }
+        std::memcpy(start + count - sizeof word, &word, sizeof word);
+    } else if (count >= sizeof(std::uint32_t)) {
+        std::memcpy(start, &word, sizeof(std::uint32_t));
+        std::memcpy(start + count - sizeof(std::uint32_t), &word, sizeof(std::uint32_t));
+    } else {
+        for (std::size_t i = 0; i < count; ++i) {
+            start[i] = index;
+        }
     }
+}
+
+// Draws a line along a row or a column and returns true; false for others.
+bool draw_straight_line(Page& page, long long x1, long long y1, long long x2, long long y2,
+                        int colour) {
+    if (y1 == y2) {
+        page.fill_row(y1, std::min(x1, x2), std::max(x1, x2), colour);
+        return true;
+    }
+    if (x1 == x2) {
+        page.fill_column(x1, std::min(y1, y2), std::max(y1, y2), colour);
+        return true;
+    }
+    return false;
+}
+
+long long square(long long v) {
+    return v * v;
+}
+
+// The four mirror images of one outline point around the centre.
+void plot_mirrored(std::uint8_t* centre, long long dx, long long dy, std::uint8_t index) {
+    centre[-dy * Page::kWidth - dx] = index;
+    centre[-dy * Page::kWidth + dx] = index;
+    centre[dy * Page::kWidth - dx] = index;
+    centre[dy * Page::kWidth + dx] = index;
+}
+
+// The outline of Page::draw_circle when all of it lies on the page. Its
+// offsets are (isqrt(4900 (r^2 - dx^2)) + 48) / 96 above and below and
+// (isqrt(4 (1225 r^2 - 2304 dy^2)) + 35) / 70 to the sides, that is the largest
+// d with 96d - 48 <= 70 sqrt(r^2 - dx^2), or with 70d - 35 <= 2 sqrt(...).
+// Each only shrinks as the other offset grows, so walking outwards from the
+// axes finds them all by exact comparisons of squares, without a root.
+void draw_whole_outline(std::uint8_t* centre, long long radius, long long reach_y,
+                        std::uint8_t index) {
+    const long long r_squared = radius * radius;
+    long long dy = reach_y;
+    for (long long dx = 0; dx <= radius; ++dx) {
+        const long long bound = 4900 * (r_squared - dx * dx);
+        while (dy > 0 && square(96 * dy - 48) > bound) {
+            --dy;
+        }
+        plot_mirrored(centre, dx, dy, index);
+    }
+    long long dx = radius;
+    for (dy = 0; dy <= reach_y; ++dy) {
+        const long long bound = 4 * (1225 * r_squared - 2304 * dy * dy);
+        // The bound only falls with dy: a row without a point has none after it.
+        if (bound < 0) {
+            break;
+        }
+        while (dx > 0 && square(70 * dx - 35) > bound) {
+            --dx;
+        }
+        plot_mirrored(centre, dx, dy, index);
+    }
+}
+
+bool on_page(long long x, long long y) {
+    return x >= 0 && x < Page::kWidth && y >= 0 && y < Page::kHeight;
+}
+
+// Out of line, so that the rows and columns of the common case pay for no
+// more registers than they use.
+[[gnu::noinline]] void draw_slanted_line(Page& page, long long x1, long long y1, long long x2,
+                                         long long y2, int colour) {
+    if (beyond_limit(x1) || beyond_limit(y1) || beyond_limit(x2) || beyond_limit(y2)) {
+        if (!cut_to_limit(x1, y1, x2, y2) || draw_straight_line(page, x1, y1, x2, y2, colour)) {
+            return;
+        }
+    }
+    const long long dx = x2 - x1;
+    const long long dy = y2 - y1;
+    const bool along_y = std::abs(dy) >= std::abs(dx);
+    const long long m1 = along_y ? y1 : x1;
+    const long long dm = along_y ? dy : dx;
+    const long long c1 = along_y ? x1 : y1;
+    const long long dc = along_y ? dx : dy;
+    long long first = 0;
+    long long last = std::abs(dm);
+    // A line between two points on the page stays on it; only other lines
+    // need their visible steps solved for.
+    if (!on_page(x1, y1) || !on_page(x2, y2)) {
+        const long long m_max = along_y ? Page::kHeight - 1 : Page::kWidth - 1;
+        const long long c_max = along_y ? Page::kWidth - 1 : Page::kHeight - 1;
+        if (!visible_steps(m1, dm, m_max, c1, dc, c_max, first, last)) {
+            return;
+        }
+    }
+    plot_steps(page.data(), palette_index(colour), along_y, m1, dm, c1, dc, first, last);
 }
 
 }  // namespace
@@ -147,38 +314,28 @@ int Page::pixel(int x, int y) const {
 }
 
 void Page::fill_row(long long y, long long x1, long long x2, int colour) {
-    if (y < 0 || y >= kHeight) {
+    if (y < 0 || y >= kHeight || !clip_span(x1, x2, kWidth)) {
         return;
     }
-    x1 = std::max(x1, 0LL);
-    x2 = std::min(x2, static_cast<long long>(kWidth - 1));
-    if (x1 > x2) {
-        return;
-    }
-    std::memset(pixels_.data() + y * kWidth + x1, palette_index(colour),
-                static_cast<std::size_t>(x2 - x1 + 1));
+    fill_run(pixels_.data() + y * kWidth + x1, palette_index(colour),
+             static_cast<std::size_t>(x2 - x1 + 1));
 }
 
 void Page::draw_line(long long x1, long long y1, long long x2, long long y2, int colour) {
-    if (beyond_limit(x1) || beyond_limit(y1) || beyond_limit(x2) || beyond_limit(y2)) {
-        if (!cut_to_limit(x1, y1, x2, y2)) {
-            return;
-        }
+    // Rows and columns clip exactly at any distance, so they need no cut.
+    if (!draw_straight_line(*this, x1, y1, x2, y2, colour)) {
+        draw_slanted_line(*this, x1, y1, x2, y2, colour);
     }
-    const long long dx = x2 - x1;
-    const long long dy = y2 - y1;
-    if (dy == 0) {
-        fill_row(y1, std::min(x1, x2), std::max(x1, x2), colour);
+}
+
+void Page::fill_column(long long x, long long y1, long long y2, int colour) {
+    if (x < 0 || x >= kWidth || !clip_span(y1, y2, kHeight)) {
         return;
     }
-    std::uint8_t* const pixels = pixels_.data();
     const std::uint8_t index = palette_index(colour);
-    if (std::abs(dy) >= std::abs(dx)) {
-        trace_line(y1, dy, kHeight - 1, x1, dx, kWidth - 1,
-                   [pixels, index](long long y, long long x) { pixels[y * kWidth + x] = index; });
-    } else {
-        trace_line(x1, dx, kWidth - 1, y1, dy, kHeight - 1,
-                   [pixels, index](long long x, long long y) { pixels[y * kWidth + x] = index; });
+    for (std::uint8_t* pixel = pixels_.data() + y1 * kWidth + x; y1 <= y2; ++y1) {
+        *pixel = index;
+        pixel += kWidth;
     }
 }
 
@@ -194,6 +351,11 @@ void Page::draw_circle(long long cx, long long cy, long long radius, int colour)
     }
     const long long reach_y = (70 * radius + 48) / 96;
     if (cx < -radius || cx > kWidth - 1 + radius || cy < -reach_y || cy > kHeight - 1 + reach_y) {
+        return;
+    }
+    if (cx >= radius && cx + radius < kWidth && cy >= reach_y && cy + reach_y < kHeight) {
+        draw_whole_outline(pixels_.data() + cy * kWidth + cx, radius, reach_y,
+                           palette_index(colour));
         return;
     }
     const long long r_squared = radius * radius;

@@ -38,6 +38,8 @@ class Page {
 
     // Every pixel of the part of row y from x1 to x2 (x1 <= x2) on the page.
     void fill_row(long long y, long long x1, long long x2, int colour);
+    // Every pixel of the part of column x from y1 to y2 (y1 <= y2) on the page.
+    void fill_column(long long x, long long y1, long long y2, int colour);
 
     const std::uint8_t* data() const { return pixels_.data(); }
     std::uint8_t* data() { return pixels_.data(); }

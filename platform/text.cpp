@@ -1,9 +1,13 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/font/glyphs.h"
 #include "platform/page.h"
@@ -17,9 +21,38 @@ constexpr int kSignificantDigits = 7;
 // right of the point than this; smaller numbers take the exponent form.
 constexpr int kLowestFixedPlace = -7;
 
+// The grid covers the page exactly, so no cell of it ever crosses the edge.
 static_assert(TextScreen::kCellWidth == kGlyphWidth && TextScreen::kCellHeight == kGlyphHeight);
 static_assert(TextScreen::kColumns * TextScreen::kCellWidth == Page::kWidth);
 static_assert(TextScreen::kRows * TextScreen::kCellHeight == Page::kHeight);
+
+using CellRow = std::array<std::uint8_t, TextScreen::kCellWidth>;
+
+// The page bytes of every glyph row pattern (high bit leftmost), so that a
+// cell row is one 8-byte copy.
+constexpr std::array<CellRow, 256> kCellRows = [] {
+    std::array<CellRow, 256> rows{};
+    for (std::size_t bits = 0; bits < rows.size(); ++bits) {
+        for (std::size_t x = 0; x < CellRow{}.size(); ++x) {
+            const bool lit = ((bits >> (CellRow{}.size() - 1 - x)) & 1) != 0;
+            rows[bits][x] = lit ? Page::kDrawingColour : Page::kBackgroundColour;
+        }
+    }
+    return rows;
+}();
+
+// Whole numbers below this in magnitude are written as their plain digits.
+constexpr float kPlainDigitsLimit = 10'000'000;
+
+// The text of a whole number below kPlainDigitsLimit in magnitude, which is
+// what the general form gives it: seven significant digits hold it exactly.
+std::string plain_whole_number(float value) {
+    char digits[16];
+    digits[0] = value < 0 ? '-' : ' ';
+    const auto magnitude = static_cast<std::uint32_t>(std::fabs(value));
+    const auto end = std::to_chars(digits + 1, digits + sizeof digits, magnitude).ptr;
+    return std::string(digits, end);
+}
 
 }  // namespace
 
@@ -59,10 +92,7 @@ void TextScreen::draw_cell(Page& page, unsigned char character) const {
     std::uint8_t* cell =
         page.data() + (row_ - 1) * kCellHeight * Page::kWidth + (column_ - 1) * kCellWidth;
     for (const std::uint8_t bits : glyph) {
-        for (int x = 0; x < kCellWidth; ++x) {
-            cell[x] = ((bits >> (kCellWidth - 1 - x)) & 1) != 0 ? Page::kDrawingColour
-                                                                : Page::kBackgroundColour;
-        }
+        std::memcpy(cell, kCellRows[bits].data(), kCellWidth);
         cell += Page::kWidth;
     }
 }
@@ -72,6 +102,9 @@ void TextScreen::draw_cell(Page& page, unsigned char character) const {
 // the point (" .5"), unless its last digit stands beyond the 7th place after
 // the point; everything else as d.ddddddE+xx.
 std::string float_to_text(float value) {
+    if (std::fabs(value) < kPlainDigitsLimit && value == std::trunc(value)) {
+        return plain_whole_number(value);
+    }
     if (std::isnan(value)) {
         return " NaN";
     }
