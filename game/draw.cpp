@@ -1,4 +1,5 @@
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -8,9 +9,11 @@ namespace ledges::game {
 
 namespace {
 
+// The colours are held as the optionals that draw_line takes: one built for
+// every call is stored in two parts and read back whole, which stalls it.
 struct KindColour {
     float kind;
-    int colour;
+    std::optional<int> colour;
 };
 constexpr KindColour kPlatformColours[] = {
     {PlatformKind::plain, 7},
@@ -80,7 +83,7 @@ constexpr FigureLine kFigure[] = {
 // clang-format on
 
 void draw_player(platform::Platform& screen, const Player& player) {
-    const int colour = static_cast<int>(std::lrint(player.colour));
+    const std::optional<int> colour = static_cast<int>(std::lrint(player.colour));
     for (const FigureLine& line : kFigure) {
         const float x1 = player.x + line.dx1;
         const float y1 = player.y + line.dy1;
