@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ledges::platform {
 
@@ -13,6 +18,25 @@ namespace {
 // Far beyond anything on the page, yet leaving the page's arithmetic room.
 constexpr double kFarOff = 0x1p62;
 
+#if defined(__SSE2__)
+// Up to four whole numbers within the 32-bit range, the only kind the game
+// passes, convert exactly, and one vector test finds them: a value that is
+// not whole, out of range (it becomes -2^31) or NaN does not convert back to
+// itself. -2^31 itself does, and is exact.
+template <std::size_t N>
+bool exact_pixels(const std::array<float, N>& values, std::array<long long, N>& pixels) {
+    static_assert(N <= 4);
+    alignas(16) float lanes[4] = {};
+    std::copy(values.begin(), values.end(), lanes);
+    const __m128 floats = _mm_load_ps(lanes);
+    const __m128i whole = _mm_cvttps_epi32(floats);
+    const int exact = _mm_movemask_ps(_mm_cmpeq_ps(_mm_cvtepi32_ps(whole), floats));
+    alignas(16) std::int32_t converted[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(converted), whole);
+    std::copy(converted, converted + N, pixels.begin());
+    return exact == 0xF;
+}
+#else
 // A whole number within kFarOff, the only kind the game passes, converts
 // exactly.
 bool exact_pixel(float value, long long& pixel) {
@@ -22,6 +46,17 @@ bool exact_pixel(float value, long long& pixel) {
     pixel = static_cast<long long>(value);
     return static_cast<float>(pixel) == value;
 }
+
+template <std::size_t N>
+bool exact_pixels(const std::array<float, N>& values, std::array<long long, N>& pixels) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (!exact_pixel(values[i], pixels[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+#endif
 
 // The rare inputs: fractions, values beyond kFarOff and NaN.
 template <std::size_t N>
@@ -39,12 +74,7 @@ bool rounded_pixels(const std::array<float, N>& values, std::array<long long, N>
 // has none.
 template <std::size_t N>
 bool to_pixels(const std::array<float, N>& values, std::array<long long, N>& pixels) {
-    for (std::size_t i = 0; i < N; ++i) {
-        if (!exact_pixel(values[i], pixels[i])) {
-            return rounded_pixels(values, pixels);
-        }
-    }
-    return true;
+    return exact_pixels(values, pixels) || rounded_pixels(values, pixels);
 }
 
 int colour_or_default(std::optional<int> colour) {

@@ -130,6 +130,15 @@ void plot_steps(std::uint8_t* pixels, std::uint8_t index, bool along_y, long lon
     const long long minor_stride = (along_y ? 1 : Page::kWidth) * (dc < 0 ? -1 : 1);
     std::uint8_t* pixel =
         pixels + (along_y ? m * Page::kWidth + minor.value : minor.value * Page::kWidth + m);
+    if (minor.increase == minor.period) {
+        // A diagonal: the minor coordinate moves on every step.
+        for (long long i = first; i < last; ++i) {
+            *pixel = index;
+            pixel += major_stride + minor_stride;
+        }
+        *pixel = index;
+        return;
+    }
     for (long long i = first; i < last; ++i) {
         *pixel = index;
         pixel += major_stride;
@@ -183,18 +192,29 @@ bool clip_span(long long& first, long long& last, long long size) {
 }
 
 // Rows are mostly short (the figure, the shapes, the platforms), where a
-// string store's start-up costs more than the stores: whole words, the last
-// one overlapping the one before.
+// string store's start-up costs more than the stores: whole blocks of 16, 8
+// or 4 bytes, the last one overlapping the one before.
 void fill_run(std::uint8_t* start, std::uint8_t index, std::size_t count) {
-    const std::uint64_t word = 0x0101010101010101ULL * index;
-    if (count >= sizeof word) {
-        for (std::size_t end = sizeof word; end < count; end += sizeof word) {
-            std::memcpy(start + end - sizeof word, &word, sizeof word);
+    using Block = std::array<std::uint8_t, 16>;
+    Block block;
+    block.fill(index);
+    if (count >= sizeof block) {
+        // Two blocks a turn: long platforms are most of the bytes.
+        std::size_t end = 2 * sizeof block;
+        for (; end <= count; end += 2 * sizeof block) {
+            std::memcpy(start + end - 2 * sizeof block, block.data(), sizeof block);
+            std::memcpy(start + end - sizeof block, block.data(), sizeof block);
         }
-        std::memcpy(start + count - sizeof word, &word, sizeof word);
-    } else if (count >= sizeof(std::uint32_t)) {
-        std::memcpy(start, &word, sizeof(std::uint32_t));
-        std::memcpy(start + count - sizeof(std::uint32_t), &word, sizeof(std::uint32_t));
+        if (end - sizeof block < count) {
+            std::memcpy(start + end - 2 * sizeof block, block.data(), sizeof block);
+        }
+        std::memcpy(start + count - sizeof block, block.data(), sizeof block);
+    } else if (count >= 8) {
+        std::memcpy(start, block.data(), 8);
+        std::memcpy(start + count - 8, block.data(), 8);
+    } else if (count >= 4) {
+        std::memcpy(start, block.data(), 4);
+        std::memcpy(start + count - 4, block.data(), 4);
     } else {
         for (std::size_t i = 0; i < count; ++i) {
             start[i] = index;
@@ -202,30 +222,17 @@ void fill_run(std::uint8_t* start, std::uint8_t index, std::size_t count) {
     }
 }
 
-// Draws a line along a row or a column and returns true; false for others.
-bool draw_straight_line(Page& page, long long x1, long long y1, long long x2, long long y2,
-                        int colour) {
-    if (y1 == y2) {
-        page.fill_row(y1, std::min(x1, x2), std::max(x1, x2), colour);
-        return true;
-    }
-    if (x1 == x2) {
-        page.fill_column(x1, std::min(y1, y2), std::max(y1, y2), colour);
-        return true;
-    }
-    return false;
-}
-
 long long square(long long v) {
     return v * v;
 }
 
-// The four mirror images of one outline point around the centre.
-void plot_mirrored(std::uint8_t* centre, long long dx, long long dy, std::uint8_t index) {
-    centre[-dy * Page::kWidth - dx] = index;
-    centre[-dy * Page::kWidth + dx] = index;
-    centre[dy * Page::kWidth - dx] = index;
-    centre[dy * Page::kWidth + dx] = index;
+// The four mirror images of one outline point, given the rows above and
+// below the centre.
+void plot_mirrored(std::uint8_t* above, std::uint8_t* below, long long dx, std::uint8_t index) {
+    above[-dx] = index;
+    above[dx] = index;
+    below[-dx] = index;
+    below[dx] = index;
 }
 
 // The outline of Page::draw_circle when all of it lies on the page. Its
@@ -236,14 +243,19 @@ void plot_mirrored(std::uint8_t* centre, long long dx, long long dy, std::uint8_
 // axes finds them all by exact comparisons of squares, without a root.
 void draw_whole_outline(std::uint8_t* centre, long long radius, long long reach_y,
                         std::uint8_t index) {
+    constexpr long long kRow = Page::kWidth;
     const long long r_squared = radius * radius;
     long long dy = reach_y;
+    std::uint8_t* above = centre - dy * kRow;
+    std::uint8_t* below = centre + dy * kRow;
     for (long long dx = 0; dx <= radius; ++dx) {
         const long long bound = 4900 * (r_squared - dx * dx);
         while (dy > 0 && square(96 * dy - 48) > bound) {
             --dy;
+            above += kRow;
+            below -= kRow;
         }
-        plot_mirrored(centre, dx, dy, index);
+        plot_mirrored(above, below, dx, index);
     }
     long long dx = radius;
     for (dy = 0; dy <= reach_y; ++dy) {
@@ -255,42 +267,12 @@ void draw_whole_outline(std::uint8_t* centre, long long radius, long long reach_
         while (dx > 0 && square(70 * dx - 35) > bound) {
             --dx;
         }
-        plot_mirrored(centre, dx, dy, index);
+        plot_mirrored(centre - dy * kRow, centre + dy * kRow, dx, index);
     }
 }
 
 bool on_page(long long x, long long y) {
     return x >= 0 && x < Page::kWidth && y >= 0 && y < Page::kHeight;
-}
-
-// Out of line, so that the rows and columns of the common case pay for no
-// more registers than they use.
-[[gnu::noinline]] void draw_slanted_line(Page& page, long long x1, long long y1, long long x2,
-                                         long long y2, int colour) {
-    if (beyond_limit(x1) || beyond_limit(y1) || beyond_limit(x2) || beyond_limit(y2)) {
-        if (!cut_to_limit(x1, y1, x2, y2) || draw_straight_line(page, x1, y1, x2, y2, colour)) {
-            return;
-        }
-    }
-    const long long dx = x2 - x1;
-    const long long dy = y2 - y1;
-    const bool along_y = std::abs(dy) >= std::abs(dx);
-    const long long m1 = along_y ? y1 : x1;
-    const long long dm = along_y ? dy : dx;
-    const long long c1 = along_y ? x1 : y1;
-    const long long dc = along_y ? dx : dy;
-    long long first = 0;
-    long long last = std::abs(dm);
-    // A line between two points on the page stays on it; only other lines
-    // need their visible steps solved for.
-    if (!on_page(x1, y1) || !on_page(x2, y2)) {
-        const long long m_max = along_y ? Page::kHeight - 1 : Page::kWidth - 1;
-        const long long c_max = along_y ? Page::kWidth - 1 : Page::kHeight - 1;
-        if (!visible_steps(m1, dm, m_max, c1, dc, c_max, first, last)) {
-            return;
-        }
-    }
-    plot_steps(page.data(), palette_index(colour), along_y, m1, dm, c1, dc, first, last);
 }
 
 }  // namespace
@@ -321,11 +303,37 @@ void Page::fill_row(long long y, long long x1, long long x2, int colour) {
              static_cast<std::size_t>(x2 - x1 + 1));
 }
 
-void Page::draw_line(long long x1, long long y1, long long x2, long long y2, int colour) {
-    // Rows and columns clip exactly at any distance, so they need no cut.
-    if (!draw_straight_line(*this, x1, y1, x2, y2, colour)) {
-        draw_slanted_line(*this, x1, y1, x2, y2, colour);
+void Page::draw_slanted_line(long long x1, long long y1, long long x2, long long y2, int colour) {
+    // A line between two points on the page stays on it; only other lines
+    // need cutting to the exact range and their visible steps solved for.
+    const bool on_the_page = on_page(x1, y1) && on_page(x2, y2);
+    if (!on_the_page &&
+        (beyond_limit(x1) || beyond_limit(y1) || beyond_limit(x2) || beyond_limit(y2))) {
+        if (!cut_to_limit(x1, y1, x2, y2)) {
+            return;
+        }
+        if (x1 == x2 || y1 == y2) {
+            draw_line(x1, y1, x2, y2, colour);
+            return;
+        }
     }
+    const long long dx = x2 - x1;
+    const long long dy = y2 - y1;
+    const bool along_y = std::abs(dy) >= std::abs(dx);
+    const long long m1 = along_y ? y1 : x1;
+    const long long dm = along_y ? dy : dx;
+    const long long c1 = along_y ? x1 : y1;
+    const long long dc = along_y ? dx : dy;
+    long long first = 0;
+    long long last = std::abs(dm);
+    if (!on_the_page) {
+        const long long m_max = along_y ? kHeight - 1 : kWidth - 1;
+        const long long c_max = along_y ? kWidth - 1 : kHeight - 1;
+        if (!visible_steps(m1, dm, m_max, c1, dc, c_max, first, last)) {
+            return;
+        }
+    }
+    plot_steps(pixels_.data(), palette_index(colour), along_y, m1, dm, c1, dc, first, last);
 }
 
 void Page::fill_column(long long x, long long y1, long long y2, int colour) {
@@ -333,9 +341,9 @@ void Page::fill_column(long long x, long long y1, long long y2, int colour) {
         return;
     }
     const std::uint8_t index = palette_index(colour);
-    for (std::uint8_t* pixel = pixels_.data() + y1 * kWidth + x; y1 <= y2; ++y1) {
-        *pixel = index;
-        pixel += kWidth;
+    std::uint8_t* const column = pixels_.data() + x;
+    for (long long y = y1; y <= y2; ++y) {
+        column[y * kWidth] = index;
     }
 }
 

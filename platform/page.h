@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -45,7 +46,21 @@ class Page {
     std::uint8_t* data() { return pixels_.data(); }
 
   private:
+    void draw_slanted_line(long long x1, long long y1, long long x2, long long y2, int colour);
+
     std::array<std::uint8_t, kPixelCount> pixels_{};
 };
+
+// Inline, because rows and columns are most of what is drawn: they clip
+// exactly at any distance and need no cut.
+inline void Page::draw_line(long long x1, long long y1, long long x2, long long y2, int colour) {
+    if (y1 == y2) {
+        fill_row(y1, std::min(x1, x2), std::max(x1, x2), colour);
+    } else if (x1 == x2) {
+        fill_column(x1, std::min(y1, y2), std::max(y1, y2), colour);
+    } else {
+        draw_slanted_line(x1, y1, x2, y2, colour);
+    }
+}
 
 }  // namespace ledges::platform

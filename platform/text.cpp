@@ -27,19 +27,26 @@ static_assert(TextScreen::kColumns * TextScreen::kCellWidth == Page::kWidth);
 static_assert(TextScreen::kRows * TextScreen::kCellHeight == Page::kHeight);
 
 using CellRow = std::array<std::uint8_t, TextScreen::kCellWidth>;
+using CellPixels = std::array<CellRow, TextScreen::kCellHeight>;
 
-// The page bytes of every glyph row pattern (high bit leftmost), so that a
-// cell row is one 8-byte copy.
-constexpr std::array<CellRow, 256> kCellRows = [] {
-    std::array<CellRow, 256> rows{};
-    for (std::size_t bits = 0; bits < rows.size(); ++bits) {
-        for (std::size_t x = 0; x < CellRow{}.size(); ++x) {
-            const bool lit = ((bits >> (CellRow{}.size() - 1 - x)) & 1) != 0;
-            rows[bits][x] = lit ? Page::kDrawingColour : Page::kBackgroundColour;
+std::array<CellPixels, 256> expand_glyphs() {
+    std::array<CellPixels, 256> all{};
+    for (std::size_t character = 0; character < all.size(); ++character) {
+        for (std::size_t y = 0; y < all[character].size(); ++y) {
+            const std::uint8_t bits = kGlyphs[character][y];
+            CellRow& row = all[character][y];
+            for (std::size_t x = 0; x < row.size(); ++x) {
+                const bool lit = ((bits >> (row.size() - 1 - x)) & 1) != 0;
+                row[x] = lit ? Page::kDrawingColour : Page::kBackgroundColour;
+            }
         }
     }
-    return rows;
-}();
+    return all;
+}
+
+// Every glyph as the page bytes of its rows (high bit leftmost), made once at
+// start-up from the font, so that a cell row is one 8-byte copy.
+const std::array<CellPixels, 256> kCellPixels = expand_glyphs();
 
 // Whole numbers below this in magnitude are written as their plain digits.
 constexpr float kPlainDigitsLimit = 10'000'000;
@@ -67,15 +74,19 @@ void TextScreen::fit_check(std::string_view item) {
     }
 }
 
+// A run of characters that stays in the cursor's row is drawn in one go.
 void TextScreen::print(Page& page, std::string_view text, bool line_end) {
-    for (const char character : text) {
+    while (!text.empty()) {
         if (column_ > kColumns) {
             new_line();
         }
+        const std::string_view run =
+            text.substr(0, static_cast<std::size_t>(kColumns - column_ + 1));
         if (row_ <= kRows) {
-            draw_cell(page, static_cast<unsigned char>(character));
+            draw_cells(page, run);
         }
-        ++column_;
+        column_ += static_cast<int>(run.size());
+        text.remove_prefix(run.size());
     }
     if (line_end) {
         new_line();
@@ -87,13 +98,25 @@ void TextScreen::new_line() {
     row_ = std::min(row_ + 1, kRows + 1);
 }
 
-void TextScreen::draw_cell(Page& page, unsigned char character) const {
-    const Glyph& glyph = kGlyphs[character];
+// Two cells side by side share each 16-byte row store.
+void TextScreen::draw_cells(Page& page, std::string_view run) const {
     std::uint8_t* cell =
         page.data() + (row_ - 1) * kCellHeight * Page::kWidth + (column_ - 1) * kCellWidth;
-    for (const std::uint8_t bits : glyph) {
-        std::memcpy(cell, kCellRows[bits].data(), kCellWidth);
-        cell += Page::kWidth;
+    for (; run.size() >= 2; run.remove_prefix(2), cell += 2 * kCellWidth) {
+        const CellPixels& left = kCellPixels[static_cast<unsigned char>(run[0])];
+        const CellPixels& right = kCellPixels[static_cast<unsigned char>(run[1])];
+        for (std::size_t y = 0; y < left.size(); ++y) {
+            std::uint8_t pair[2 * kCellWidth];
+            std::memcpy(pair, left[y].data(), kCellWidth);
+            std::memcpy(pair + kCellWidth, right[y].data(), kCellWidth);
+            std::memcpy(cell + y * Page::kWidth, pair, sizeof pair);
+        }
+    }
+    if (!run.empty()) {
+        const CellPixels& last = kCellPixels[static_cast<unsigned char>(run[0])];
+        for (std::size_t y = 0; y < last.size(); ++y) {
+            std::memcpy(cell + y * Page::kWidth, last[y].data(), kCellWidth);
+        }
     }
 }
 

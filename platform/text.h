@@ -36,7 +36,8 @@ class TextScreen {
 
   private:
     void new_line();
-    void draw_cell(Page& page, unsigned char character) const;
+    // Characters that all fit in the cursor's row, from the cursor on.
+    void draw_cells(Page& page, std::string_view run) const;
 
     int row_ = 1;
     int column_ = 1;

@@ -154,6 +154,36 @@ TEST(Circle, IsClippedAtTheEdges) {
     }
 }
 
+// An outline that lies wholly on the page is walked without roots; one that
+// crosses an edge takes a root per column and row. Cut to the page, both
+// must give the same pixels, for every radius that fits on the page.
+TEST(Circle, IsTheSameWholeAndCutAtTheEdges) {
+    auto whole = std::make_unique<Page>();
+    auto cut = std::make_unique<Page>();
+    const long long largest = (Page::kHeight - 1) / 2 * 96 / 70;
+    for (long long radius = 0; radius <= largest; ++radius) {
+        const long long reach = (70 * radius + 48) / 96;
+        // Centred where it just fits, and moved one pixel over the top-left
+        // corner of the page.
+        const long long cx = radius;
+        const long long cy = reach;
+        whole->clear();
+        whole->draw_circle(cx, cy, radius, Page::kDrawingColour);
+        cut->clear();
+        cut->draw_circle(cx - 1, cy - 1, radius, Page::kDrawingColour);
+        for (long long y = 0; y <= 2 * reach; ++y) {
+            for (long long x = 0; x <= 2 * radius; ++x) {
+                const bool moved_on_page = x >= 1 && y >= 1;
+                if (moved_on_page) {
+                    ASSERT_EQ(cut->pixel(static_cast<int>(x - 1), static_cast<int>(y - 1)),
+                              whole->pixel(static_cast<int>(x), static_cast<int>(y)))
+                        << "radius " << radius << " at (" << x << ", " << y << ")";
+                }
+            }
+        }
+    }
+}
+
 // The largest exact radius: only the flat top of the outline crosses the
 // page, one pixel in every column.
 TEST(Circle, OfTheLargestRadiusCrossesThePageAsAnArc) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -135,6 +136,23 @@ INSTANTIATE_TEST_SUITE_P(
                  row_of(20, 0, 639)}),
     [](const ::testing::TestParamInfo<LineCase>& test) { return std::string(test.param.name); });
 
+// Draws the line on a cleared page and compares it whole with the rule taken
+// step by step.
+void expect_the_rule(Page& drawn, Page& expected, long long x1, long long y1, long long x2,
+                     long long y2) {
+    drawn.clear();
+    drawn.draw_line(x1, y1, x2, y2, Page::kDrawingColour);
+    expected.clear();
+    const PointSet reference = reference_line(x1, y1, x2, y2);
+    for (const auto& [x, y] : reference) {
+        expected.set_pixel(x, y, Page::kDrawingColour);
+    }
+    if (std::memcmp(drawn.data(), expected.data(), Page::kPixelCount) != 0) {
+        ASSERT_EQ(lit_pixels(drawn), reference)
+            << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")";
+    }
+}
+
 // Random lines on and around the page, and long lines with far-off ends,
 // against the rule taken step by step. Pages are compared whole.
 TEST(LineRule, MatchesTheStepByStepRuleForRandomLines) {
@@ -150,16 +168,36 @@ TEST(LineRule, MatchesTheStepByStepRuleForRandomLines) {
         const long long y1 = near_y(random);
         const long long x2 = long_line ? far(random) : near_x(random);
         const long long y2 = long_line ? far(random) : near_y(random);
-        drawn->clear();
-        drawn->draw_line(x1, y1, x2, y2, Page::kDrawingColour);
-        expected->clear();
-        const PointSet reference = reference_line(x1, y1, x2, y2);
-        for (const auto& [x, y] : reference) {
-            expected->set_pixel(x, y, Page::kDrawingColour);
+        expect_the_rule(*drawn, *expected, x1, y1, x2, y2);
+    }
+}
+
+// Lines between two points on the page are stepped from their first end
+// without solving for the visible part; lines that come from far off start
+// stepping far along. Short lines give every small slope, diagonals included.
+TEST(LineRule, MatchesTheStepByStepRuleOnThePageAndFromFarOff) {
+    std::mt19937_64 random(20240602);
+    std::uniform_int_distribution<long long> page_x(0, Page::kWidth - 1);
+    std::uniform_int_distribution<long long> page_y(0, Page::kHeight - 1);
+    std::uniform_int_distribution<long long> nearby(-12, 12);
+    std::uniform_int_distribution<long long> far(-(1LL << 24), 1LL << 24);
+    auto drawn = std::make_unique<Page>();
+    auto expected = std::make_unique<Page>();
+    for (int round = 0; round < 900; ++round) {
+        long long x1 = page_x(random);
+        long long y1 = page_y(random);
+        long long x2 = page_x(random);
+        long long y2 = page_y(random);
+        if (round % 3 == 1) {
+            x2 = std::clamp(x1 + nearby(random), 0LL, Page::kWidth - 1LL);
+            y2 = std::clamp(y1 + nearby(random), 0LL, Page::kHeight - 1LL);
+        } else if (round % 3 == 2) {
+            x1 = far(random);
+            y1 = far(random);
         }
-        if (std::memcmp(drawn->data(), expected->data(), Page::kPixelCount) != 0) {
-            ASSERT_EQ(lit_pixels(*drawn), reference)
-                << "(" << x1 << ", " << y1 << ") to (" << x2 << ", " << y2 << ")";
+        expect_the_rule(*drawn, *expected, x1, y1, x2, y2);
+        if (round % 3 == 2) {
+            expect_the_rule(*drawn, *expected, x2, y2, x1, y1);
         }
     }
 }

@@ -127,6 +127,30 @@ TEST(Print, WritesNothingBelowRow25) {
     EXPECT_EQ(s.text.column(), 1);
 }
 
+// Every byte's glyph, in cells drawn two at a time and alone, down to the
+// cell in the bottom right corner of the page; starting one column later,
+// the last byte falls below the page and writes nothing.
+TEST(Print, DrawsEveryGlyphUpToThePageCorner) {
+    Screen s;
+    s.page->clear(3);
+    std::string every_byte;
+    for (int c = 0; c < 256; ++c) {
+        every_byte += static_cast<char>(c);
+    }
+    for (const int column : {65, 66}) {
+        s.text.locate(22, column);
+        s.text.print(*s.page, every_byte, false);
+        for (int c = 0; c < 256; ++c) {
+            const int cell = column - 1 + c;
+            if (22 + cell / 80 <= TextScreen::kRows) {
+                ASSERT_TRUE(cell_shows(*s.page, 22 + cell / 80, 1 + cell % 80,
+                                       static_cast<unsigned char>(c)));
+            }
+        }
+        EXPECT_EQ(s.text.row(), 25 + (column - 65));
+    }
+}
+
 TEST(Locate, KeepsTheCursorInTheGrid) {
     struct Case {
         int row, column, expected_row, expected_column;
@@ -192,6 +216,31 @@ TEST(FloatToText, WritesTheLayersNumberFormat) {
         {kInfinity, " INF"},
         {-kInfinity, "-INF"},
         {std::numeric_limits<float>::quiet_NaN(), " NaN"},
+    };
+    for (const Case c : cases) {
+        EXPECT_EQ(float_to_text(c.value), c.text) << c.value;
+    }
+}
+
+// Whole numbers below 10^7 take a quicker road than the rest; at its edges
+// both roads must write what the general form does.
+TEST(FloatToText, WholeNumbersAndTheirNeighbours) {
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1000000, " 1000000"},
+        {-1, "-1"},
+        {8388607, " 8388607"},
+        {8388607.5f, " 8388608"},   // the last float with a fraction, rounded to 7 digits
+        {-8388606.5f, "-8388606"},  // ties to even at the 7th digit
+        {4194303.75f, " 4194304"},
+        {9999998, " 9999998"},
+        {9999999.0f, " 9999999"},
+        {10000001, " 1E+07"},
+        {1.5f, " 1.5"},
+        {-0.5f, "-.5"},
     };
     for (const Case c : cases) {
         EXPECT_EQ(float_to_text(c.value), c.text) << c.value;
