@@ -309,13 +309,12 @@ void Page::draw_slanted_line(long long x1, long long y1, long long x2, long long
     const bool on_the_page = on_page(x1, y1) && on_page(x2, y2);
     if (!on_the_page &&
         (beyond_limit(x1) || beyond_limit(y1) || beyond_limit(x2) || beyond_limit(y2))) {
-        if (!cut_to_limit(x1, y1, x2, y2)) {
-            return;
+        // Drawn anew once cut, as it may have become a row or a column.
+        long long cut[4] = {x1, y1, x2, y2};
+        if (cut_to_limit(cut[0], cut[1], cut[2], cut[3])) {
+            draw_line(cut[0], cut[1], cut[2], cut[3], colour);
         }
-        if (x1 == x2 || y1 == y2) {
-            draw_line(x1, y1, x2, y2, colour);
-            return;
-        }
+        return;
     }
     const long long dx = x2 - x1;
     const long long dy = y2 - y1;
