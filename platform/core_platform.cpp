@@ -58,10 +58,10 @@ bool exact_pixels(const std::array<float, N>& values, std::array<long long, N>& 
 }
 #endif
 
-// The rare inputs: fractions, values beyond kFarOff and NaN.
-template <std::size_t N>
-bool rounded_pixels(const std::array<float, N>& values, std::array<long long, N>& pixels) {
-    for (std::size_t i = 0; i < N; ++i) {
+// The rare inputs: fractions, values beyond kFarOff and NaN. Out of line, so
+// that the common case saves no registers for it.
+[[gnu::noinline]] bool rounded_pixels(const float* values, long long* pixels, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
         if (std::isnan(values[i])) {
             return false;
         }
@@ -74,7 +74,7 @@ bool rounded_pixels(const std::array<float, N>& values, std::array<long long, N>
 // has none.
 template <std::size_t N>
 bool to_pixels(const std::array<float, N>& values, std::array<long long, N>& pixels) {
-    return exact_pixels(values, pixels) || rounded_pixels(values, pixels);
+    return exact_pixels(values, pixels) || rounded_pixels(values.data(), pixels.data(), N);
 }
 
 int colour_or_default(std::optional<int> colour) {
