@@ -22,14 +22,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/clock.h"
 #include "tools/key_script.h"
 #include "tools/replay_run.h"
 
 namespace {
 
+using ledges::platform::kSecondsPerDay;
 using ledges::replay::FrameRecord;
-
-constexpr double kSecondsPerDay = 86400;
 
 struct Options {
     ledges::replay::RunSettings settings;

@@ -1,7 +1,5 @@
 #include "platform/desktop/local_clock.h"
 
-#include <cmath>
-
 namespace ledges::platform {
 
 namespace {
@@ -12,10 +10,6 @@ double seconds_between(const timespec& from, const timespec& to) {
 }
 
 }  // namespace
-
-double floor_to_tick(double seconds) {
-    return std::floor(seconds * kTicksPerSecond) / kTicksPerSecond;
-}
 
 double local_time_of_day(const timespec& wall) {
     std::tm local{};
@@ -37,7 +31,7 @@ double LocalClock::seconds_since_midnight() const {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     const double seconds = base_time_of_day_ + seconds_between(base_monotonic_, now);
-    return floor_to_tick(std::fmod(seconds, kSecondsPerDay));
+    return clock_reading(seconds);
 }
 
 }  // namespace ledges::platform

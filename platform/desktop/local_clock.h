@@ -2,14 +2,9 @@
 
 #include <ctime>
 
+#include "platform/clock.h"
+
 namespace ledges::platform {
-
-// The game's clock changes 18.2 times a second, as the PC timer did.
-inline constexpr double kTicksPerSecond = 18.2;
-inline constexpr double kSecondsPerDay = 86400.0;
-
-// Floors a time of day to the last whole tick.
-double floor_to_tick(double seconds);
 
 // The local time of day of one wall-clock instant, fraction of a second included.
 double local_time_of_day(const timespec& wall);

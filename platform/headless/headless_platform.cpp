@@ -2,9 +2,9 @@
 
 #include <png.h>
 
-#include <cmath>
 #include <stdexcept>
 
+#include "platform/clock.h"
 #include "platform/music.h"
 #include "platform/palette.h"
 
@@ -21,7 +21,7 @@ KeyCode HeadlessPlatform::read_key() {
 // Replays depend on this reading to the last bit: keep the order of the
 // operations as it stands.
 double HeadlessPlatform::seconds_since_midnight() {
-    return std::floor((start_time_ + static_cast<double>(polls_) * poll_us_ / 1e6) * 18.2) / 18.2;
+    return clock_reading(start_time_ + static_cast<double>(polls_) * poll_us_ / 1e6);
 }
 
 void HeadlessPlatform::play_music(std::string_view notes) {

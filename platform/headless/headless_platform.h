@@ -30,7 +30,8 @@ class HeadlessPlatform : public CorePlatform {
 
     // Counts the poll and takes the oldest key; no real yield.
     KeyCode read_key() override;
-    // floor((T + P * U / 1e6) * 18.2) / 18.2 with P the read_key calls so far.
+    // floor(fmod(T + P * U / 1e6, 86400) * 18.2) / 18.2 with P the read_key
+    // calls so far: whole ticks of the day, back to 0 at midnight.
     double seconds_since_midnight() override;
     // Records the tune and returns at once, without waiting.
     void play_music(std::string_view notes) override;

@@ -10,20 +10,6 @@
 namespace ledges::platform {
 namespace {
 
-TEST(LocalClockTest, FloorsToWholeTicks) {
-    struct Case {
-        double seconds;
-        double ticks;
-    };
-    const Case cases[] = {
-        {0.0, 0}, {0.05, 0}, {0.055, 1}, {1.0, 18}, {3600.0, 65520}, {86399.99, 1572479},
-    };
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.seconds);
-        EXPECT_DOUBLE_EQ(floor_to_tick(test.seconds), test.ticks / kTicksPerSecond);
-    }
-}
-
 class TimeZone {
   public:
     explicit TimeZone(const char* zone) {

@@ -3,13 +3,14 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/clock.h"
 #include "platform/page.h"
 
 namespace ledges::game::testing {
 
 namespace {
 
-constexpr double kTicksPerSecond = 18.2;
+using platform::kTicksPerSecond;
 
 // Half a tick in, so that the clock's rounding down lands on the tick.
 double start_of_tick(int tick) {

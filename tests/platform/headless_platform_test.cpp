@@ -33,7 +33,7 @@ TEST(HeadlessPlatform, ReadKeyCountsEveryPollAndTakesOneKey) {
     EXPECT_FALSE(platform.press_key("x"));
 }
 
-// floor((T + P * U / 1e6) * 18.2) / 18.2, with P the polls so far.
+// floor(fmod(T + P * U / 1e6, 86400) * 18.2) / 18.2, with P the polls so far.
 TEST(HeadlessPlatform, ClockMovesInTicksWithThePolls) {
     struct Case {
         double start, poll_us;
@@ -46,7 +46,9 @@ TEST(HeadlessPlatform, ClockMovesInTicksWithThePolls) {
         {0, 1000, 55, 0.054945054945054944},
         {43200, 0, 100000, 43200.0},
         {43200.5, 2.5, 123456, 43200.769230769234},
-        {86399.99, 1, 40000, 86400.0},
+        {86399.9, 1, 40000, 86399.89010989011},
+        {86399.99, 1, 40000, 0.0},
+        {86399, 100, 20000, 0.989010989010989},
     };
     for (const Case c : cases) {
         HeadlessPlatform platform(c.start, c.poll_us);
