@@ -4,8 +4,8 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -96,11 +96,9 @@ class CorePlatform::PageLock {
 
 void CorePlatform::set_screen_mode(int mode) {
     if (mode != kMode640x350) {
-        std::fprintf(stderr,
-                     "ledges: screen mode %d is not supported; the only mode is %d "
-                     "(640x350, 16 colours)\n",
-                     mode, kMode640x350);
-        throw std::invalid_argument("screen mode " + std::to_string(mode) + " is not supported");
+        throw std::invalid_argument("screen mode " + std::to_string(mode) +
+                                    " is not supported; the only mode is " +
+                                    std::to_string(kMode640x350) + " (640x350, 16 colours)");
     }
     PageLock lock(*this);
     page_.clear();

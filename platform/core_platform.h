@@ -20,8 +20,8 @@ class CorePlatform : public Platform {
     // The closing prompt, written at column 1 of the bottom text row.
     static constexpr std::string_view kEndPrompt = "Press any key to continue";
 
-    // Only mode 9 exists; any other is a programming error, reported on
-    // stderr and thrown as std::invalid_argument.
+    // Only mode 9 exists; any other is a programming error, thrown as
+    // std::invalid_argument that says why, for the caller to report once.
     void set_screen_mode(int mode) override;
     void clear_screen() override;
     // A NaN coordinate or radius draws nothing; an infinite or huge one is

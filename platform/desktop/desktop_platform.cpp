@@ -1,6 +1,7 @@
 #include "platform/desktop/desktop_platform.h"
 
 #include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/desktop/startup_error.h"
 #include "platform/music.h"
 #include "platform/palette.h"
 
@@ -20,7 +22,6 @@ namespace {
 // the game's stack unwinds and the thread can be joined.
 struct GameStopped {};
 
-constexpr int kCriticalErrorExitCode = 1;
 constexpr std::chrono::milliseconds kGameStopWait{500};
 constexpr long kHousekeepingPeriodNs = 16'000'000;
 constexpr long kNanosecondsPerSecond = 1'000'000'000;
@@ -77,10 +78,10 @@ void DesktopPlatform::run_game(const GameMain& game_main) {
     } catch (const GameStopped&) {
     } catch (const std::exception& error) {
         std::fprintf(stderr, "ledges: critical error: %s\n", error.what());
-        request_end(kCriticalErrorExitCode);
+        request_end(kExitCriticalError);
     } catch (...) {
         std::fprintf(stderr, "ledges: critical error in the game\n");
-        request_end(kCriticalErrorExitCode);
+        request_end(kExitCriticalError);
     }
     {
         const std::lock_guard lock(key_mutex_);
@@ -90,7 +91,9 @@ void DesktopPlatform::run_game(const GameMain& game_main) {
 }
 
 void DesktopPlatform::stop() {
-    stop_game_thread();
+    if (!stop_game_thread()) {
+        game_thread_left_ = true;
+    }
     housekeeping_stop_.store(true, std::memory_order_release);
     if (housekeeping_thread_.joinable()) {
         housekeeping_thread_.join();
@@ -99,15 +102,32 @@ void DesktopPlatform::stop() {
 }
 
 void DesktopPlatform::finish(int exit_code) {
+    end_process(exit_code, Exit::through_exit_handlers);
+}
+
+void DesktopPlatform::finish_at_once(int exit_code) {
+    end_process(exit_code, Exit::at_once);
+}
+
+// An end asked for while one is under way comes from the first end's own
+// steps (an exit handler that fails, say): that end has done what it could.
+void DesktopPlatform::end_process(int exit_code, Exit exit) {
+    if (ending_.exchange(true)) {
+        std::fflush(nullptr);
+        _exit(exit_code);
+    }
     stop();
     std::fflush(nullptr);
-    std::exit(exit_code);
+    if (exit == Exit::through_exit_handlers && !game_thread_left_) {
+        std::exit(exit_code);
+    }
+    _exit(exit_code);
 }
 
 // The game calls into the layer thousands of times a frame, so it reaches a
 // stopping point at once; one that does not is left behind rather than
 // holding up the end of the run.
-void DesktopPlatform::stop_game_thread() {
+bool DesktopPlatform::stop_game_thread() {
     {
         const std::lock_guard lock(key_mutex_);
         stopping_ = true;
@@ -115,7 +135,7 @@ void DesktopPlatform::stop_game_thread() {
     }
     key_signal_.notify_all();
     if (!game_thread_.joinable()) {
-        return;
+        return true;
     }
     std::unique_lock lock(key_mutex_);
     const bool done = key_signal_.wait_for(lock, kGameStopWait, [this] { return game_done_; });
@@ -123,9 +143,9 @@ void DesktopPlatform::stop_game_thread() {
     if (done) {
         game_thread_.join();
     } else {
-        std::fprintf(stderr, "ledges: the game thread did not stop; ending without it\n");
         game_thread_.detach();
     }
+    return done;
 }
 
 void DesktopPlatform::request_end(int exit_code) {

@@ -43,8 +43,14 @@ class DesktopPlatform final : public CorePlatform {
     // Stops the game thread at its next call into the layer, then the
     // housekeeping thread, and closes the audio device. Safe to call again.
     void stop();
-    // stop(), then ends the process with exit_code.
+    // stop(), flushes every output stream and ends the process with
+    // exit_code; through _exit when the game thread did not stop, so that no
+    // static destructor runs under it.
     [[noreturn]] void finish(int exit_code);
+    // The same, always through _exit: for an end from inside Xlib, where the
+    // exit handlers of the window and OpenGL libraries would use a connection
+    // that is gone or locked.
+    [[noreturn]] void finish_at_once(int exit_code);
 
     // Any thread: asks the display thread to end the run; the first request
     // sets the exit code.
@@ -76,8 +82,12 @@ class DesktopPlatform final : public CorePlatform {
     void unlock_page() override { page_mutex_.unlock(); }
 
   private:
+    enum class Exit { through_exit_handlers, at_once };
+
     void run_game(const GameMain& game_main);
-    void stop_game_thread();
+    [[noreturn]] void end_process(int exit_code, Exit exit);
+    // False when the game thread still runs after its wait.
+    bool stop_game_thread();
     void wait_while_held();
     void housekeeping_loop();
     void build_frame();
@@ -101,6 +111,8 @@ class DesktopPlatform final : public CorePlatform {
     std::atomic<int> end_code_{-1};
 
     std::thread game_thread_;
+    bool game_thread_left_ = false;  // detached while it still ran
+    std::atomic<bool> ending_{false};
     std::atomic<bool> housekeeping_stop_{false};
     std::thread housekeeping_thread_;
 };

@@ -4,11 +4,13 @@
 #include <GL/glew.h>
 //
 #include <GL/freeglut.h>
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
+#include <exception>
 
 #include "platform/desktop/desktop_platform.h"
 #include "platform/desktop/startup_error.h"
@@ -30,12 +32,74 @@ constexpr float kFrameBottom = static_cast<float>(Page::kHeight) / kTextureHeigh
 
 constexpr std::chrono::microseconds kTickPeriod{16667};
 
+// One line, without allocating: it may be said from inside Xlib.
+void say_why(const char* format, va_list arguments) {
+    std::fputs("ledges: ", stderr);
+    std::vfprintf(stderr, format, arguments);
+    std::fputc('\n', stderr);
+}
+
 }  // namespace
 
 DisplayWindow::DisplayWindow(DesktopPlatform& platform) : platform_(platform) {}
 
+// Xlib's default handlers print several lines and end the process from
+// inside Xlib, before the threads are stopped and the audio device closed.
+// These say why on one line and end the program through the platform. They
+// stand for the whole process while the window runs.
+struct DisplayWindow::XFailures {
+    XErrorHandler refused = nullptr;
+    XIOErrorHandler lost = nullptr;
+
+    void install() {
+        refused = XSetErrorHandler(on_refused);
+        lost = XSetIOErrorHandler(on_lost);
+    }
+
+    // A handler set after these is somebody else's to keep.
+    void restore() const {
+        if (XErrorHandler current = XSetErrorHandler(refused); current != on_refused) {
+            XSetErrorHandler(current);
+        }
+        if (XIOErrorHandler current = XSetIOErrorHandler(lost); current != on_lost) {
+            XSetIOErrorHandler(current);
+        }
+    }
+
+    // A Pause grab that another client holds already only leaves Pause to
+    // it; the game goes on.
+    static int on_refused(Display* display, XErrorEvent* error) {
+        if (display == active_window->pause_key_.display()) {
+            return 0;
+        }
+        char reason[256];
+        XGetErrorText(display, error->error_code, reason, sizeof reason);
+        active_window->fail_at_once("the X display \"%s\" refused a request: %s",
+                                    DisplayString(display), reason);
+    }
+
+    [[noreturn]] static int on_lost(Display* display) {
+        active_window->fail_at_once("lost the connection to the X display \"%s\"",
+                                    DisplayString(display));
+    }
+};
+
+// No exception may unwind through the window library's C frames.
+template <typename Step>
+void DisplayWindow::guarded(Step step) noexcept {
+    try {
+        step();
+    } catch (const std::exception& error) {
+        active_window->fail("critical error: %s", error.what());
+    } catch (...) {
+        active_window->fail("critical error in the window");
+    }
+}
+
 int DisplayWindow::run() {
     active_window = this;
+    XFailures failures;
+    failures.install();
     open_window();
     set_up_drawing();
     glutDisplayFunc(on_display);
@@ -45,13 +109,26 @@ int DisplayWindow::run() {
     next_tick_ = std::chrono::steady_clock::now();
     glutTimerFunc(0, on_timer, 0);
     glutMainLoop();
+    pause_key_.close();
+    failures.restore();
     active_window = nullptr;
     return exit_code_;
 }
 
-void DisplayWindow::fail(const char* message) {
-    std::fprintf(stderr, "ledges: %s\n", message);
+void DisplayWindow::fail(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    say_why(format, arguments);
+    va_end(arguments);
     platform_.finish(kExitNoWindow);
+}
+
+void DisplayWindow::fail_at_once(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    say_why(format, arguments);
+    va_end(arguments);
+    platform_.finish_at_once(kExitNoWindow);
 }
 
 void DisplayWindow::on_error(const char* format, va_list arguments) {
@@ -61,25 +138,21 @@ void DisplayWindow::on_error(const char* format, va_list arguments) {
     while (*text == ' ') {
         ++text;
     }
-    const std::string message =
-        std::string(active_window->window_open_ ? "the window failed: "
-                                                : "cannot create the window: ") +
-        text;
-    active_window->fail(message.c_str());
+    active_window->fail(
+        active_window->window_open_ ? "the window failed: %s" : "cannot create the window: %s",
+        text);
 }
 
-// freeglut would say only that it failed to open a display; the program says
-// which one, before freeglut tries.
+// freeglut would say only that it failed to open a display; the program's
+// own connection says which one, before freeglut tries.
 void DisplayWindow::open_window() {
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) {
+    if (!pause_key_.open()) {
         const char* name = std::getenv("DISPLAY");
-        const std::string message = name == nullptr || *name == '\0'
-                                        ? std::string("no X display: DISPLAY is not set")
-                                        : "cannot open the X display \"" + std::string(name) + "\"";
-        fail(message.c_str());
+        if (name == nullptr || *name == '\0') {
+            fail("no X display: DISPLAY is not set");
+        }
+        fail("cannot open the X display \"%s\"", name);
     }
-    XCloseDisplay(display);
 
     // The program takes no arguments, so none reach freeglut either.
     int argc = 1;
@@ -92,12 +165,14 @@ void DisplayWindow::open_window() {
     glutInitWindowSize(kStartWidth, kStartHeight);
     glutCreateWindow("ledges");
     window_open_ = true;
+    // freeglut names neither its connection nor its window; its context is
+    // current on the window.
+    pause_key_.watch(glXGetCurrentDisplay(), glXGetCurrentDrawable());
 
     const GLenum status = glewInit();
     if (status != GLEW_OK) {
-        const std::string message = std::string("cannot load the OpenGL entry points: ") +
-                                    reinterpret_cast<const char*>(glewGetErrorString(status));
-        fail(message.c_str());
+        fail("cannot load the OpenGL entry points: %s",
+             reinterpret_cast<const char*>(glewGetErrorString(status)));
     }
 }
 
@@ -126,7 +201,7 @@ void DisplayWindow::set_up_drawing() {
 }
 
 void DisplayWindow::on_display() {
-    active_window->show_frame();
+    guarded([] { active_window->show_frame(); });
 }
 
 void DisplayWindow::on_reshape(int width, int height) {
@@ -135,15 +210,15 @@ void DisplayWindow::on_reshape(int width, int height) {
 }
 
 void DisplayWindow::on_keyboard(unsigned char character, int, int) {
-    active_window->handle(character_key(character, glutGetModifiers()));
+    guarded([character] { active_window->handle(character_key(character, glutGetModifiers())); });
 }
 
 void DisplayWindow::on_special(int key, int, int) {
-    active_window->handle(special_key(key, glutGetModifiers()));
+    guarded([key] { active_window->handle(special_key(key, glutGetModifiers())); });
 }
 
 void DisplayWindow::on_timer(int) {
-    active_window->tick();
+    guarded([] { active_window->tick(); });
 }
 
 // Until the game selects its mode there is no frame, and the window shows
@@ -195,6 +270,7 @@ void DisplayWindow::tick() {
     if (glutGetWindow() == 0) {
         return;
     }
+    pause_key_.poll([this] { platform_.freeze_key(); });
     glutPostRedisplay();
     next_tick_ += kTickPeriod;
     const auto now = std::chrono::steady_clock::now();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/desktop/key_input.h"
+#include "platform/desktop/pause_key_watcher.h"
 
 namespace ledges::platform {
 
@@ -25,8 +26,9 @@ class DisplayWindow {
 
     // Opens the window titled "ledges" and runs the event loop on this thread
     // until Alt+F4, the window's close or an end the platform was asked for;
-    // returns the exit code of the run. When no window can be made it says
-    // why on one line and ends the program with exit code 1.
+    // returns the exit code of the run. When no window can be made, the X
+    // connection is lost or a step of the window fails, it says why on one
+    // line and ends the program through the platform with exit code 1.
     int run();
 
     // Frames put on the screen so far.
@@ -38,10 +40,15 @@ class DisplayWindow {
     static void on_keyboard(unsigned char character, int x, int y);
     static void on_special(int key, int x, int y);
     static void on_timer(int value);
-    static void on_close();
     [[noreturn]] static void on_error(const char* format, va_list arguments);
+    // Xlib's handlers for refused requests and a lost connection.
+    struct XFailures;
+    friend struct XFailures;
+    template <typename Step>
+    static void guarded(Step step) noexcept;
 
-    [[noreturn]] void fail(const char* message);
+    [[noreturn]] void fail(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    [[noreturn]] void fail_at_once(const char* format, ...) __attribute__((format(printf, 2, 3)));
     void open_window();
     void set_up_drawing();
     void show_frame();
@@ -51,6 +58,7 @@ class DisplayWindow {
     void leave(int exit_code);
 
     DesktopPlatform& platform_;
+    PauseKeyWatcher pause_key_;
     unsigned texture_ = 0;
     int width_ = kStartWidth;
     int height_ = kStartHeight;

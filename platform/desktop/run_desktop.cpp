@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <system_error>
 
@@ -26,25 +27,41 @@ void enter_program_folder() {
     }
 }
 
+// Before the platform exists nothing has started that would need stopping.
+[[noreturn]] void end(DesktopPlatform* platform, int exit_code) {
+    if (platform != nullptr) {
+        platform->finish(exit_code);
+    }
+    std::fflush(nullptr);
+    std::exit(exit_code);
+}
+
 }  // namespace
 
 void run_desktop(DesktopPlatform::GameMain game_main) {
     // Never destroyed: the process ends while the game thread may still
     // stand inside it.
-    static DesktopPlatform* const platform = new DesktopPlatform();
+    DesktopPlatform* platform = nullptr;
     try {
+        platform = new DesktopPlatform();
         platform->open_audio();
+        enter_program_folder();
+        platform->start_clock();
+        platform->start_game(std::move(game_main));
+        platform->start_housekeeping();
+
+        DisplayWindow* const window = new DisplayWindow(*platform);
+        platform->finish(window->run());
     } catch (const StartupError& error) {
         std::fprintf(stderr, "ledges: %s\n", error.what());
-        std::exit(error.exit_code());
+        end(platform, error.exit_code());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "ledges: critical error: %s\n", error.what());
+        end(platform, kExitCriticalError);
+    } catch (...) {
+        std::fprintf(stderr, "ledges: critical error at start-up\n");
+        end(platform, kExitCriticalError);
     }
-    enter_program_folder();
-    platform->start_clock();
-    platform->start_game(std::move(game_main));
-    platform->start_housekeeping();
-
-    static DisplayWindow* const window = new DisplayWindow(*platform);
-    platform->finish(window->run());
 }
 
 }  // namespace ledges::platform

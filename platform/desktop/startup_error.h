@@ -21,5 +21,6 @@ class StartupError : public std::runtime_error {
 inline constexpr int kExitNoAudioDevice = 111;
 inline constexpr int kExitNoAudioContext = 222;
 inline constexpr int kExitNoWindow = 1;
+inline constexpr int kExitCriticalError = 1;
 
 }  // namespace ledges::platform

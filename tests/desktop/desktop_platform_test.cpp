@@ -169,6 +169,10 @@ TEST(DesktopPlatformTest, AGameThatThrowsEndsTheRunWithOneAndSaysWhy) {
          "ledges: critical error: out of frames\n"},
         {"throws no exception", [](Platform&) { throw 42; }, 1,
          "ledges: critical error in the game\n"},
+        {"asks for another screen mode", [](Platform& platform) { platform.set_screen_mode(12); },
+         1,
+         "ledges: critical error: screen mode 12 is not supported; the only mode is 9 (640x350, "
+         "16 colours)\n"},
         {"returns", [](Platform&) {}, 0, ""},
     };
     for (const Case& test : cases) {

@@ -235,6 +235,41 @@ TEST_F(PlayTest, FirstFramesKeysFreezeAndAltF4) {
     });
 }
 
+// Pause freezes the game as Ctrl+NumLock does, and the key after it only
+// thaws it; with keys typed together on both sides of it, the freeze falls
+// where it was typed. "4" after Pause in the second burst is the one
+// swallowed: a freeze taken before the first "6" would swallow a "6", and
+// one taken after the last key would leave the game frozen short of x 208.
+TEST_F(PlayTest, PauseFreezesUntilTheNextKeyWhichIsSwallowed) {
+    struct Burst {
+        std::vector<std::string> keys;
+        float x_after;
+    };
+    const Burst bursts[] = {
+        {{}, kStartX},
+        {{"Pause", "6", "6", "6", "6", "6", "6"}, kStartX + 5},
+        {{"6", "6", "Pause", "4", "6"}, kStartX + 8},
+    };
+    run_attempts([&](int attempt, RunningProgram& program) {
+        const unsigned long window = program.window();
+        for (const Burst& burst : bursts) {
+            if (!burst.keys.empty()) {
+                client_.send_keys(burst.keys);
+            }
+            const Page after = reference_page(burst.x_after);
+            const int x = static_cast<int>(burst.x_after);
+            if (std::string problem =
+                    wait_for_match(client_, window, after, lasting_points(after, x), 10s,
+                                   dump_name(attempt, "pause"));
+                !problem.empty()) {
+                return disturbed("at x " + std::to_string(x), problem);
+            }
+        }
+        client_.send_keys({"alt+F4"});
+        return ended_cleanly(program, kEndWithin, "Alt+F4");
+    });
+}
+
 // Alt+Enter fills the screen with the frame, scaled; again it brings the
 // window back to the frame's size.
 TEST_F(PlayTest, AltEnterTogglesFullScreen) {
@@ -297,6 +332,9 @@ TEST_F(PlayTest, KeyFloodCrashesNothing) {
         burst.push_back(mix[static_cast<std::size_t>(i) % mix.size()]);
         if (i % 250 == 249) {
             burst.push_back("ctrl+Num_Lock");
+        }
+        if (i % 250 == 124) {
+            burst.push_back("Pause");
         }
     }
     const auto flood_end = std::chrono::steady_clock::now() + 4s;

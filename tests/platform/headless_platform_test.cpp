@@ -113,14 +113,20 @@ TEST(HeadlessPlatform, ScreenMode9ClearsThePage) {
     EXPECT_EQ(platform->text().column(), 1);
 }
 
+// The one who catches it reports it, so the platform says nothing itself.
 TEST(HeadlessPlatform, OtherScreenModesAreRefused) {
     auto platform = std::make_unique<HeadlessPlatform>();
     for (const int mode : {0, 12, 13, -1}) {
         ::testing::internal::CaptureStderr();
-        EXPECT_THROW(platform->set_screen_mode(mode), std::invalid_argument);
-        const std::string error = ::testing::internal::GetCapturedStderr();
-        EXPECT_NE(error.find("screen mode " + std::to_string(mode)), std::string::npos) << error;
-        EXPECT_EQ(error.find('\n'), error.size() - 1) << error;
+        std::string reason;
+        try {
+            platform->set_screen_mode(mode);
+        } catch (const std::invalid_argument& error) {
+            reason = error.what();
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(reason, "screen mode " + std::to_string(mode) +
+                              " is not supported; the only mode is 9 (640x350, 16 colours)");
     }
 }
 

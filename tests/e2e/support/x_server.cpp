@@ -42,7 +42,7 @@ std::string read_display_number(int fd) {
 
 }  // namespace
 
-XvfbServer::XvfbServer(const std::vector<std::string>& extra_arguments) {
+XvfbServer::XvfbServer(const std::vector<std::string>& extra_arguments, Reset reset) {
     int fds[2];
     if (pipe(fds) != 0) {
         throw std::runtime_error("cannot make a pipe for Xvfb");
@@ -57,8 +57,10 @@ XvfbServer::XvfbServer(const std::vector<std::string>& extra_arguments) {
         "0",
         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
         "-nolisten",
-        "tcp",
-        "-noreset"};
+        "tcp"};
+    if (reset == Reset::never) {
+        texts.push_back("-noreset");
+    }
     texts.insert(texts.end(), extra_arguments.begin(), extra_arguments.end());
     const int quiet_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
     try {
