@@ -66,9 +66,9 @@ struct DisplayWindow::XFailures {
         }
     }
 
-    // A Pause grab that another client holds already only leaves Pause to
-    // it; the game goes on.
     static int on_refused(Display* display, XErrorEvent* error) {
+        // A Pause grab that another client holds already only leaves Pause
+        // to it; the game goes on.
         if (display == active_window->pause_key_.display()) {
             return 0;
         }

@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/palette.h"
+#include "tests/e2e/key_repeat.h"
 #include "tests/e2e/running_program.h"
 
 namespace ledges::testing {
@@ -240,19 +241,36 @@ TEST_F(PlayTest, FirstFramesKeysFreezeAndAltF4) {
 // where it was typed. "4" after Pause in the second burst is the one
 // swallowed: a freeze taken before the first "6" would swallow a "6", and
 // one taken after the last key would leave the game frozen short of x 208.
+// Pause held down repeats, as Ctrl+NumLock does not; a press freezes all
+// the same. The server is set to repeat it exactly once while it is held
+// (an even count of presses), so that a repeat taken as a press would leave
+// the game running.
 TEST_F(PlayTest, PauseFreezesUntilTheNextKeyWhichIsSwallowed) {
     struct Burst {
+        bool pause_held_first;
         std::vector<std::string> keys;
         float x_after;
     };
     const Burst bursts[] = {
-        {{}, kStartX},
-        {{"Pause", "6", "6", "6", "6", "6", "6"}, kStartX + 5},
-        {{"6", "6", "Pause", "4", "6"}, kStartX + 8},
+        {false, {}, kStartX},
+        {false, {"Pause", "6", "6", "6", "6", "6", "6"}, kStartX + 5},
+        {false, {"6", "6", "Pause", "4", "6"}, kStartX + 8},
+        {true, {"6", "6"}, kStartX + 9},
     };
+    const auto xdotool = [&](const std::string& action) {
+        ASSERT_EQ(run_program("xdotool", {action, "Pause"}, {{"DISPLAY", server_.display()}}), 0);
+    };
+    set_key_repeat(server_.display(), 100ms, 60s);
     run_attempts([&](int attempt, RunningProgram& program) {
         const unsigned long window = program.window();
         for (const Burst& burst : bursts) {
+            if (burst.pause_held_first) {
+                // The length of the press, well past the repeat delay: not a
+                // wait for the program.
+                xdotool("keydown");
+                std::this_thread::sleep_for(1s);
+                xdotool("keyup");
+            }
             if (!burst.keys.empty()) {
                 client_.send_keys(burst.keys);
             }
