@@ -245,8 +245,12 @@ Figures run_in_child(const std::function<Figures()>& measure) {
     if (!text) {
         return failure("the measuring process sent no figures within 300 s");
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return failure("the measuring process failed (status " + std::to_string(status) + ")");
+    if (WIFSIGNALED(status)) {
+        return failure("the measuring process died of signal " + std::to_string(WTERMSIG(status)));
+    }
+    if (WEXITSTATUS(status) != 0) {
+        return failure("the measuring process ended with exit code " +
+                       std::to_string(WEXITSTATUS(status)));
     }
     return decoded(*text);
 }
