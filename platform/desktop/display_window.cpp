@@ -7,9 +7,11 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 
 #include "platform/desktop/desktop_platform.h"
@@ -40,6 +42,14 @@ void say_why(const char* format, va_list arguments) {
 }
 
 }  // namespace
+
+// Only the cost of drawing depends on it, so a failure is said and passed by.
+void render_on_calling_thread_by_default() {
+    constexpr int kKeepUsersValue = 0;
+    if (setenv("LP_NUM_THREADS", "0", kKeepUsersValue) != 0) {
+        std::fprintf(stderr, "ledges: cannot set LP_NUM_THREADS: %s\n", std::strerror(errno));
+    }
+}
 
 DisplayWindow::DisplayWindow(DesktopPlatform& platform) : platform_(platform) {}
 
@@ -161,7 +171,7 @@ void DisplayWindow::open_window() {
     glutInitErrorFunc(on_error);
     glutInit(&argc, argv);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
-    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_DEPTH);
+    glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA);
     glutInitWindowSize(kStartWidth, kStartHeight);
     glutCreateWindow("ledges");
     window_open_ = true;
@@ -191,8 +201,9 @@ void DisplayWindow::set_up_drawing() {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTextureWidth, kTextureHeight, 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, nullptr);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_TEXTURE_2D);
     glDisable(GL_BLEND);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluOrtho2D(0.0, 1.0, 1.0, 0.0);
@@ -204,9 +215,11 @@ void DisplayWindow::on_display() {
     guarded([] { active_window->show_frame(); });
 }
 
+// A buffer of a new size may come with anything in it, and there are two.
 void DisplayWindow::on_reshape(int width, int height) {
     active_window->width_ = width;
     active_window->height_ = height;
+    active_window->buffers_to_clear_ = 2;
 }
 
 void DisplayWindow::on_keyboard(unsigned char character, int, int) {
@@ -237,11 +250,8 @@ void DisplayWindow::show_frame() {
     }
 
     glViewport(0, 0, width_, height_);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    clear_where_no_frame_covers();
     if (uploaded_frame_ != 0) {
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, texture_);
         glBegin(GL_QUADS);
         glTexCoord2f(0.0f, 0.0f);
         glVertex2f(0.0f, 0.0f);
@@ -252,10 +262,22 @@ void DisplayWindow::show_frame() {
         glTexCoord2f(0.0f, kFrameBottom);
         glVertex2f(0.0f, 1.0f);
         glEnd();
-        glDisable(GL_TEXTURE_2D);
     }
     glutSwapBuffers();
     frames_shown_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+// The frame's quad fills the whole window, so a clear on every refresh would
+// only be drawn over: the window is cleared while it has no frame to show,
+// and each buffer once after the window's size changes.
+void DisplayWindow::clear_where_no_frame_covers() {
+    if (uploaded_frame_ != 0 && buffers_to_clear_ == 0) {
+        return;
+    }
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (buffers_to_clear_ > 0) {
+        --buffers_to_clear_;
+    }
 }
 
 // The beat keeps to absolute times, so the rounding of each delay to whole

@@ -12,6 +12,15 @@ namespace ledges::platform {
 
 class DesktopPlatform;
 
+// Mesa's software renderer shares out each frame among worker threads, which
+// for one 640x350 quad cost more processor time than they save. This makes it
+// draw on the thread that calls OpenGL, unless LP_NUM_THREADS is set, even to
+// nothing: a value the user gave, empty included, stays as it is. The driver
+// reads the variable when it loads, so this has to come before the first
+// window; and since setenv is unsafe while other threads read the
+// environment, before any thread starts.
+void render_on_calling_thread_by_default();
+
 // The one window: freeglut's event loop on the display thread. It turns key
 // presses into queue entries and about 60 times a second shows the newest
 // finished frame, a texture on a quad, with the window sized to the frame.
@@ -52,6 +61,7 @@ class DisplayWindow {
     void open_window();
     void set_up_drawing();
     void show_frame();
+    void clear_where_no_frame_covers();
     void tick();
     void handle(const KeyAction& action);
     void toggle_full_screen();
@@ -64,6 +74,7 @@ class DisplayWindow {
     int height_ = kStartHeight;
     bool window_open_ = false;
     bool full_screen_ = false;
+    int buffers_to_clear_ = 2;
     std::uint64_t uploaded_frame_ = 0;
     int exit_code_ = 0;
     std::chrono::steady_clock::time_point next_tick_;

@@ -52,8 +52,7 @@ TEST(StartupTest, FailuresSayWhyOnOneLineAndEndWithTheirCode) {
     }
 }
 
-// A display without OpenGL offers no double-buffered RGBA mode with a depth
-// buffer at all.
+// A display without OpenGL offers no double-buffered RGBA mode at all.
 TEST(StartupTest, DisplayWithoutOpenGlEndsWithOne) {
     XvfbServer server({"-extension", "GLX"});
     ChildProcess program(LEDGES_PROGRAM, {},
