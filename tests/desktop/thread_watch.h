@@ -81,6 +81,9 @@ inline std::set<pid_t> thread_ids() {
 // The one thread that start() makes; 0 when it makes none or several.
 template <typename Start>
 pid_t new_thread_of(Start start) {
+    // A runtime may start a thread of its own beside a program's first one,
+    // as ThreadSanitizer does; one made first leaves only start()'s to find.
+    std::thread([] {}).join();
     const std::set<pid_t> before = thread_ids();
     start();
     pid_t found = 0;

@@ -28,6 +28,9 @@ constexpr int kAttempts = 6;
 constexpr std::chrono::milliseconds kEndWithin = kGamePatience;
 
 constexpr float kStartX = 200;
+// The figure starts a pixel above platform 0 and drops onto it in the first
+// frame, which shows it at its start.
+constexpr float kStartY = 8;
 constexpr float kStandingY = 9;
 constexpr int kStatusWidth = 27 * 8;  // "hp: 9000  |emenies left: 0 "
 constexpr int kStatusHeight = 14;
@@ -37,15 +40,9 @@ constexpr int kLineRight = 250;
 constexpr std::uint32_t kWhite = platform::kPalette[15];
 constexpr std::uint32_t kGrey = platform::kPalette[7];
 
-// What the window shows before the game's first frame.
-const Page& blank_page() {
-    static const Page page;
-    return page;
-}
-
 // The page as the game draws a frame with only platform 0 and the figure
-// standing on it at (x, 9), on the headless platform.
-Page reference_page(float player_x) {
+// at (x, y), standing on it unless told otherwise, on the headless platform.
+Page reference_page(float player_x, float player_y = kStandingY) {
     platform::HeadlessPlatform headless;
     game::Game game(headless);
     game.start_game();
@@ -54,7 +51,7 @@ Page reference_page(float player_x) {
         game.state.platforms[i].kind = -1;  // a kind that draws no line
     }
     game.state.player.x = player_x;
-    game.state.player.y = kStandingY;
+    game.state.player.y = player_y;
     game.draw_frame();
     return headless.page();
 }
@@ -77,6 +74,15 @@ std::vector<Point> figure_pixels(const Page& page, int x, int from_row) {
         }
     }
     return points;
+}
+
+// What the window shows before the figure stands: nothing before the first
+// frame, then the first frame.
+const std::vector<const Page*>& first_frames() {
+    static const Page blank;
+    static const Page first = reference_page(kStartX, kStartY);
+    static const std::vector<const Page*> pages = {&blank, &first};
+    return pages;
 }
 
 // The first frames: the whole status line, platform 0 and the figure.
@@ -187,11 +193,11 @@ TEST_F(PlayTest, FirstFramesKeysFreezeAndAltF4) {
         const unsigned long window = program.window();
 
         // The first frames show what this layout made of the level at once:
-        // a picture that holds still and differs is a disturbed run.
+        // a picture that holds still and differs from them is a disturbed run.
         const Page start = reference_page(kStartX);
         if (std::string problem =
                 wait_for_match(client_, window, start, start_points(start), kGamePatience,
-                               dump_name(attempt, "start"), &blank_page());
+                               dump_name(attempt, "start"), first_frames());
             !problem.empty()) {
             return disturbed("first frames", problem);
         }
@@ -250,7 +256,7 @@ TEST_F(PlayTest, AltEnterTogglesFullScreen) {
         const Page start = reference_page(kStartX);
         const std::vector<Point> points = lasting_points(start, static_cast<int>(kStartX));
         if (std::string problem = wait_for_match(client_, window, start, points, kGamePatience,
-                                                 dump_name(attempt, "start"), &blank_page());
+                                                 dump_name(attempt, "start"), first_frames());
             !problem.empty()) {
             return disturbed("the window", problem);
         }

@@ -1,5 +1,6 @@
 #include "tests/e2e/running_program.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -128,7 +129,8 @@ std::string differences(const Picture& picture, const platform::Page& page,
 
 std::string wait_for_match(XClient& client, unsigned long window, const platform::Page& page,
                            const std::vector<Point>& points, std::chrono::milliseconds timeout,
-                           const std::string& dump_name, const platform::Page* before) {
+                           const std::string& dump_name,
+                           const std::vector<const platform::Page*>& on_the_way) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     Stillness stillness;
     for (;;) {
@@ -137,8 +139,10 @@ std::string wait_for_match(XClient& client, unsigned long window, const platform
         if (problem.empty()) {
             return problem;
         }
-        if (before != nullptr && stillness.held(shown_at(picture, points)) &&
-            !differences(picture, *before, points).empty()) {
+        if (!on_the_way.empty() && stillness.held(shown_at(picture, points)) &&
+            std::none_of(on_the_way.begin(), on_the_way.end(), [&](const platform::Page* step) {
+                return differences(picture, *step, points).empty();
+            })) {
             return problem + " (held still)" + dumped(picture, dump_name);
         }
         if (std::chrono::steady_clock::now() >= deadline) {

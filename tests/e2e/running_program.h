@@ -52,13 +52,13 @@ std::string differences(const Picture& picture, const platform::Page& page,
 // Captures the window again and again until it matches the page at the
 // points; returns the last differences, or an empty text on a match. When
 // dump_name is given, the last capture is written as a PNG of that name in
-// the temporary folder on a timeout. When before is given, the wait also
-// ends, with the differences, once the window has held still at the points
-// for a while showing neither the page nor before: what the game shows
-// instead will stay.
+// the temporary folder on a timeout. When pages on the way are given, the
+// wait also ends, with the differences, once the window has held still at
+// the points for a while showing neither the page nor one of them: what the
+// game shows instead will stay.
 std::string wait_for_match(XClient& client, unsigned long window, const platform::Page& page,
                            const std::vector<Point>& points, std::chrono::milliseconds timeout,
                            const std::string& dump_name = {},
-                           const platform::Page* before = nullptr);
+                           const std::vector<const platform::Page*>& on_the_way = {});
 
 }  // namespace ledges::testing
