@@ -24,6 +24,8 @@ using watch::eventually;
 
 constexpr double kNoteSeconds = 0.5;  // a quarter note at tempo 120
 constexpr double kSoundingSeconds = kNoteSeconds * 7 / 8;
+constexpr double kSoundingTolerance = 0.002;
+constexpr double kLongestNoteSeconds = kSoundingSeconds + kSoundingTolerance;
 
 // Samples below this count as silence: the tune's notes peak near 16000, the
 // library's dither stays within a few steps of 0.
@@ -79,9 +81,14 @@ Recording read_wave(const std::filesystem::path& path) {
     return recording;
 }
 
+// A stretch of sound: how long it sounds, and the whole cycles of its wave
+// between its first and its last rising zero crossing.
 struct Note {
-    double frequency = 0.0;
     double seconds = 0.0;
+    double cycles = 0.0;
+    double cycle_seconds = 0.0;
+
+    double frequency() const { return cycle_seconds > 0.0 ? cycles / cycle_seconds : 0.0; }
 };
 
 // A rising zero crossing, placed between its two samples.
@@ -102,23 +109,23 @@ Note measure(const std::vector<std::int16_t>& samples, std::size_t first, std::s
     Note note;
     note.seconds = static_cast<double>(last - first + 1) / sample_rate;
     if (crossings.size() >= 2) {
-        note.frequency = static_cast<double>(crossings.size() - 1) * sample_rate /
-                         (crossings.back() - crossings.front());
+        note.cycles = static_cast<double>(crossings.size() - 1);
+        note.cycle_seconds = (crossings.back() - crossings.front()) / sample_rate;
     }
     return note;
 }
 
-// Each stretch of sound between silences of a gap or more is one note.
-std::vector<Note> notes_of(const Recording& recording) {
+// Each stretch of sound between silences of a gap or more.
+std::vector<Note> stretches_of(const Recording& recording) {
     const std::vector<std::int16_t>& samples = recording.left;
-    std::vector<Note> notes;
+    std::vector<Note> stretches;
     std::size_t first = 0;
     std::size_t last = 0;
     bool in_note = false;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         if (std::abs(samples[i]) < kQuiet) {
             if (in_note && i - last > kGapSamples) {
-                notes.push_back(measure(samples, first, last, recording.sample_rate));
+                stretches.push_back(measure(samples, first, last, recording.sample_rate));
                 in_note = false;
             }
             continue;
@@ -130,7 +137,24 @@ std::vector<Note> notes_of(const Recording& recording) {
         last = i;
     }
     if (in_note) {
-        notes.push_back(measure(samples, first, last, recording.sample_rate));
+        stretches.push_back(measure(samples, first, last, recording.sample_rate));
+    }
+    return stretches;
+}
+
+// A device that fell behind catches up at once and may play all that was
+// queued before the layer queues more: the pause that follows can cut a note
+// in two. Stretches that together last no longer than a note are one.
+std::vector<Note> notes_of(const Recording& recording) {
+    std::vector<Note> notes;
+    for (const Note& stretch : stretches_of(recording)) {
+        if (!notes.empty() && notes.back().seconds + stretch.seconds <= kLongestNoteSeconds) {
+            notes.back().seconds += stretch.seconds;
+            notes.back().cycles += stretch.cycles;
+            notes.back().cycle_seconds += stretch.cycle_seconds;
+        } else {
+            notes.push_back(stretch);
+        }
     }
     return notes;
 }
@@ -195,8 +219,8 @@ TEST_P(TuneTest, TheTunePlaysThroughTheAudioLibrary) {
     for (std::size_t i = 0; i < notes.size(); ++i) {
         SCOPED_TRACE("note " + std::to_string(i + 1) + ", " + tune[i]);
         const double expected = frequency_of(tune[i]);
-        EXPECT_NEAR(notes[i].frequency, expected, expected * 0.01);
-        EXPECT_NEAR(notes[i].seconds, kSoundingSeconds, 0.002);
+        EXPECT_NEAR(notes[i].frequency(), expected, expected * 0.01);
+        EXPECT_NEAR(notes[i].seconds, kSoundingSeconds, kSoundingTolerance);
     }
 }
 
