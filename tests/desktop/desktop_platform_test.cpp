@@ -13,33 +13,15 @@
 #include "platform/headless/headless_platform.h"
 #include "platform/music.h"
 #include "platform/palette.h"
+#include "tests/desktop/thread_watch.h"
 
 namespace ledges::platform {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
-
-double cpu_seconds(pthread_t thread) {
-    clockid_t clock = 0;
-    timespec time{};
-    if (pthread_getcpuclockid(thread, &clock) != 0 || clock_gettime(clock, &time) != 0) {
-        return -1.0;
-    }
-    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
-}
-
-template <typename Condition>
-bool eventually(Condition condition, std::chrono::milliseconds timeout) {
-    const auto deadline = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
+using watch::cpu_beside_a_spinner;
+using watch::eventually;
+using watch::thread_sleeps;
 
 std::vector<std::uint8_t> rgba_of(const Page& page) {
     std::vector<std::uint8_t> rgba(kRgbaFrameBytes);
@@ -52,18 +34,30 @@ bool newest_frame_is(DesktopPlatform& platform, const std::vector<std::uint8_t>&
     return frame.rgba != nullptr && std::memcmp(frame.rgba, expected.data(), expected.size()) == 0;
 }
 
+// A game thread that does not stop within the layer's wait is left behind,
+// and the layer says so.
+void expect_stop_ends_the_game(DesktopPlatform& platform) {
+    ::testing::internal::CaptureStderr();
+    platform.stop();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the game thread did not stop";
+}
+
 TEST(DesktopPlatformTest, AFrozenGameWaitsInReadKeyUntilTheNextKeyWhichIsSwallowed) {
     DesktopPlatform platform;
     platform.freeze_key();
+    std::atomic<pid_t> game_id{0};
     std::atomic<bool> returned{false};
     KeyCode read;
     std::thread game([&] {
+        game_id = watch::this_thread_id();
         read = platform.read_key();
         returned = true;
     });
-    std::this_thread::sleep_for(150ms);
+    ASSERT_TRUE(eventually([&] { return game_id != 0 && thread_sleeps(game_id); }))
+        << "the frozen game never blocked";
+    const watch::CpuShare cpu = cpu_beside_a_spinner(game.native_handle());
+    EXPECT_LT(cpu.watched, cpu.spinner / 4) << "the frozen game spins";
     EXPECT_FALSE(returned);
-    EXPECT_LT(cpu_seconds(game.native_handle()), 0.03) << "the frozen game spins";
 
     platform.deliver_key("x");
     game.join();
@@ -102,10 +96,10 @@ TEST(DesktopPlatformTest, EndProgramWritesThePromptAndEndsOnAFreshKey) {
     platform.deliver_key("a");
     platform.deliver_key("b");
     std::atomic<pthread_t> game_thread{};
-    std::atomic<bool> started{false};
+    std::atomic<pid_t> game_id{0};
     platform.start_game([&](Platform& game) {
         game_thread = pthread_self();
-        started = true;
+        game_id = watch::this_thread_id();
         game.set_screen_mode(kMode640x350);
         game.end_program();
     });
@@ -118,41 +112,40 @@ TEST(DesktopPlatformTest, EndProgramWritesThePromptAndEndsOnAFreshKey) {
     } catch (const ProgramEnded&) {
     }
     const std::vector<std::uint8_t> expected = rgba_of(reference.page());
-    ASSERT_TRUE(eventually([&] { return newest_frame_is(platform, expected); }, 2s));
+    ASSERT_TRUE(eventually([&] { return newest_frame_is(platform, expected); }));
 
-    ASSERT_TRUE(started);
-    const double cpu_before = cpu_seconds(game_thread);
-    std::this_thread::sleep_for(200ms);
-    EXPECT_LT(cpu_seconds(game_thread) - cpu_before, 0.02) << "the wait for a key spins";
+    ASSERT_TRUE(eventually([&] { return thread_sleeps(game_id); }))
+        << "the wait for a key never blocked";
+    const watch::CpuShare cpu = cpu_beside_a_spinner(game_thread);
+    EXPECT_LT(cpu.watched, cpu.spinner / 4) << "the wait for a key spins";
     EXPECT_FALSE(platform.end_requested()) << "a key from before the prompt ended the run";
 
     platform.deliver_key("z");
-    ASSERT_TRUE(eventually([&] { return platform.end_requested().has_value(); }, 1s));
+    ASSERT_TRUE(eventually([&] { return platform.end_requested().has_value(); }));
     EXPECT_EQ(platform.end_requested(), 0);
-    const auto stop_start = Clock::now();
-    platform.stop();
-    EXPECT_LT(Clock::now() - stop_start, 300ms);
+    expect_stop_ends_the_game(platform);
 }
 
+// A tune's wait is cut short by stop(): the second tune here is still being
+// waited for when the run ends.
 TEST(DesktopPlatformTest, PlayMusicReturnsWhenTheTunePlayerSaysAndStopCutsTheWaitShort) {
     DesktopPlatform platform;
     std::atomic<double> first_wait{-1.0};
+    std::atomic<pid_t> game_id{0};
     std::atomic<bool> second_returned{false};
     platform.start_game([&](Platform& game) {
-        const auto start = Clock::now();
+        game_id = watch::this_thread_id();
+        const auto start = watch::Clock::now();
         game.play_music("cbf");
-        first_wait = std::chrono::duration<double>(Clock::now() - start).count();
+        first_wait = std::chrono::duration<double>(watch::Clock::now() - start).count();
         game.play_music("bbcdcbbgg");
         second_returned = true;
     });
-    ASSERT_TRUE(eventually([&] { return first_wait >= 0.0; }, 3s));
+    ASSERT_TRUE(eventually([&] { return first_wait >= 0.0; }));
     EXPECT_GE(first_wait, render_tune("cbf").wait_seconds);
-    EXPECT_LT(first_wait, render_tune("cbf").wait_seconds + 0.5);
 
-    std::this_thread::sleep_for(100ms);
-    const auto stop_start = Clock::now();
-    platform.stop();
-    EXPECT_LT(Clock::now() - stop_start, 300ms);
+    ASSERT_TRUE(eventually([&] { return thread_sleeps(game_id); }));
+    expect_stop_ends_the_game(platform);
     EXPECT_FALSE(second_returned);
     EXPECT_FALSE(platform.end_requested());
 }
@@ -180,7 +173,7 @@ TEST(DesktopPlatformTest, AGameThatThrowsEndsTheRunWithOneAndSaysWhy) {
         DesktopPlatform platform;
         ::testing::internal::CaptureStderr();
         platform.start_game(test.game);
-        const bool ended = eventually([&] { return platform.end_requested().has_value(); }, 1s);
+        const bool ended = eventually([&] { return platform.end_requested().has_value(); });
         platform.stop();
         const std::string error = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(ended);
@@ -193,8 +186,12 @@ TEST(DesktopPlatformTest, AGameThatThrowsEndsTheRunWithOneAndSaysWhy) {
 // mode every second housekeeping pass copies the page through the palette.
 TEST(DesktopPlatformTest, FramesCopyThePageOnceTheModeIsSelected) {
     DesktopPlatform platform;
-    platform.start_housekeeping();
-    std::this_thread::sleep_for(80ms);
+    const pid_t housekeeping = watch::new_thread_of([&] { platform.start_housekeeping(); });
+    ASSERT_NE(housekeeping, 0);
+    // Each pass ends in a sleep: five of them give two chances to build a frame.
+    const long switches = watch::voluntary_switches(housekeeping);
+    ASSERT_TRUE(
+        eventually([&] { return watch::voluntary_switches(housekeeping) >= switches + 5; }));
     EXPECT_EQ(platform.frames().take_newest().rgba, nullptr);
 
     HeadlessPlatform reference;
@@ -207,7 +204,7 @@ TEST(DesktopPlatformTest, FramesCopyThePageOnceTheModeIsSelected) {
         target->set_pixel(639, 349, 12);
     }
     const std::vector<std::uint8_t> expected = rgba_of(reference.page());
-    EXPECT_TRUE(eventually([&] { return newest_frame_is(platform, expected); }, 1s));
+    EXPECT_TRUE(eventually([&] { return newest_frame_is(platform, expected); }));
 }
 
 }  // namespace

@@ -49,19 +49,34 @@ TEST(LocalClockTest, TimeOfDayIsLocalWithItsFraction) {
     }
 }
 
+double whole_ticks(double seconds) {
+    return std::round(seconds * kTicksPerSecond);
+}
+
+// However long the sleep really lasts, the clock moves on by the whole
+// ticks that the time between the two readings holds, give or take the one
+// that each reading may sit in.
 TEST(LocalClockTest, ReadsWholeTicksOfTheDayAndMovesOn) {
+    using Steady = std::chrono::steady_clock;
     const LocalClock clock;
+    const auto before_first = Steady::now();
     const double first = clock.seconds_since_midnight();
+    const auto after_first = Steady::now();
     EXPECT_GE(first, 0.0);
     EXPECT_LT(first, kSecondsPerDay);
-    const double ticks = first * kTicksPerSecond;
-    EXPECT_NEAR(ticks, std::round(ticks), 1e-6);
+    EXPECT_NEAR(first * kTicksPerSecond, whole_ticks(first), 1e-6);
 
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    const auto before_later = Steady::now();
     const double later = clock.seconds_since_midnight();
-    // Two ticks or three, unless midnight passed meanwhile.
+    const auto after_later = Steady::now();
+    // Unless midnight passed meanwhile.
     if (later > first) {
-        EXPECT_NEAR(later - first, 2.5 / kTicksPerSecond, 1.0 / kTicksPerSecond);
+        const double shortest = std::chrono::duration<double>(before_later - after_first).count();
+        const double longest = std::chrono::duration<double>(after_later - before_first).count();
+        const double ticks = whole_ticks(later) - whole_ticks(first);
+        EXPECT_GE(ticks, std::floor(shortest * kTicksPerSecond) - 1) << shortest << " s";
+        EXPECT_LE(ticks, std::ceil(longest * kTicksPerSecond) + 1) << longest << " s";
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -9,20 +10,22 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/desktop/desktop_platform.h"
 #include "platform/music.h"
+#include "tests/desktop/thread_watch.h"
 
 namespace ledges::platform {
 namespace {
 
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using watch::Clock;
+using watch::eventually;
 
 constexpr double kNoteSeconds = 0.5;  // a quarter note at tempo 120
 constexpr double kSoundingSeconds = kNoteSeconds * 7 / 8;
+constexpr double kSoundingTolerance = 0.002;
+constexpr double kLongestNoteSeconds = kSoundingSeconds + kSoundingTolerance;
 
 // Samples below this count as silence: the tune's notes peak near 16000, the
 // library's dither stays within a few steps of 0.
@@ -78,9 +81,14 @@ Recording read_wave(const std::filesystem::path& path) {
     return recording;
 }
 
+// A stretch of sound: how long it sounds, and the whole cycles of its wave
+// between its first and its last rising zero crossing.
 struct Note {
-    double frequency = 0.0;
     double seconds = 0.0;
+    double cycles = 0.0;
+    double cycle_seconds = 0.0;
+
+    double frequency() const { return cycle_seconds > 0.0 ? cycles / cycle_seconds : 0.0; }
 };
 
 // A rising zero crossing, placed between its two samples.
@@ -101,23 +109,23 @@ Note measure(const std::vector<std::int16_t>& samples, std::size_t first, std::s
     Note note;
     note.seconds = static_cast<double>(last - first + 1) / sample_rate;
     if (crossings.size() >= 2) {
-        note.frequency = static_cast<double>(crossings.size() - 1) * sample_rate /
-                         (crossings.back() - crossings.front());
+        note.cycles = static_cast<double>(crossings.size() - 1);
+        note.cycle_seconds = (crossings.back() - crossings.front()) / sample_rate;
     }
     return note;
 }
 
-// Each stretch of sound between silences of a gap or more is one note.
-std::vector<Note> notes_of(const Recording& recording) {
+// Each stretch of sound between silences of a gap or more.
+std::vector<Note> stretches_of(const Recording& recording) {
     const std::vector<std::int16_t>& samples = recording.left;
-    std::vector<Note> notes;
+    std::vector<Note> stretches;
     std::size_t first = 0;
     std::size_t last = 0;
     bool in_note = false;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         if (std::abs(samples[i]) < kQuiet) {
             if (in_note && i - last > kGapSamples) {
-                notes.push_back(measure(samples, first, last, recording.sample_rate));
+                stretches.push_back(measure(samples, first, last, recording.sample_rate));
                 in_note = false;
             }
             continue;
@@ -129,7 +137,24 @@ std::vector<Note> notes_of(const Recording& recording) {
         last = i;
     }
     if (in_note) {
-        notes.push_back(measure(samples, first, last, recording.sample_rate));
+        stretches.push_back(measure(samples, first, last, recording.sample_rate));
+    }
+    return stretches;
+}
+
+// A device that fell behind catches up at once and may play all that was
+// queued before the layer queues more: the pause that follows can cut a note
+// in two. Stretches that together last no longer than a note are one.
+std::vector<Note> notes_of(const Recording& recording) {
+    std::vector<Note> notes;
+    for (const Note& stretch : stretches_of(recording)) {
+        if (!notes.empty() && notes.back().seconds + stretch.seconds <= kLongestNoteSeconds) {
+            notes.back().seconds += stretch.seconds;
+            notes.back().cycles += stretch.cycles;
+            notes.back().cycle_seconds += stretch.cycle_seconds;
+        } else {
+            notes.push_back(stretch);
+        }
     }
     return notes;
 }
@@ -140,12 +165,17 @@ double frequency_of(char letter) {
 }
 
 // OpenAL Soft's own wave writer as the default device, so the sound that
-// the layer hands it ends up in a file.
-class SoundTest : public ::testing::TestWithParam<const char*> {
+// the layer hands it ends up in a file. The writer keeps pace with the wall
+// clock: one that fell behind renders what it missed at once, faster than
+// the tune would sound. The file lives in memory where there is a place for
+// it, so that no disk keeps the writer waiting.
+class SoundTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        folder_ =
-            std::filesystem::temp_directory_path() / ("ledges-sound-" + std::to_string(::getpid()));
+        const std::filesystem::path memory = "/dev/shm";
+        const std::filesystem::path base =
+            std::filesystem::is_directory(memory) ? memory : std::filesystem::temp_directory_path();
+        folder_ = base / ("ledges-sound-" + std::to_string(::getpid()));
         std::filesystem::create_directories(folder_);
         wave_ = folder_ / "tune.wav";
         const std::filesystem::path config = folder_ / "alsoft.conf";
@@ -162,9 +192,11 @@ class SoundTest : public ::testing::TestWithParam<const char*> {
     std::filesystem::path wave_;
 };
 
-// The tune is heard in full, note for note, though play_music returns while
-// its end still sounds.
-TEST_P(SoundTest, TheTunePlaysThroughTheAudioLibrary) {
+class TuneTest : public SoundTest, public ::testing::WithParamInterface<const char*> {};
+
+// The tune is heard in full, note for note, while the game goes on: it is
+// fed to the audio library during play_music's wait and after it.
+TEST_P(TuneTest, TheTunePlaysThroughTheAudioLibrary) {
     const std::string tune = GetParam();
     {
         DesktopPlatform platform;
@@ -173,18 +205,9 @@ TEST_P(SoundTest, TheTunePlaysThroughTheAudioLibrary) {
         const auto start = Clock::now();
         platform.play_music(tune);
         const double waited = std::chrono::duration<double>(Clock::now() - start).count();
-        // Rendering the tune comes on top of the wait, and is slow under the
-        // sanitizers.
         EXPECT_GE(waited, render_tune(tune).wait_seconds);
-        EXPECT_LT(waited, render_tune(tune).wait_seconds + 0.5);
-        EXPECT_TRUE(platform.audio().playing()) << "the tune was over when play_music returned";
-
-        const auto deadline = Clock::now() + 10s;
-        while (platform.audio().playing() && Clock::now() < deadline) {
-            std::this_thread::sleep_for(10ms);
-        }
-        EXPECT_FALSE(platform.audio().playing());
-        std::this_thread::sleep_for(100ms);
+        EXPECT_TRUE(eventually([&] { return !platform.audio().playing(); }))
+            << "the tune never played to its end";
         platform.stop();
     }
 
@@ -196,12 +219,41 @@ TEST_P(SoundTest, TheTunePlaysThroughTheAudioLibrary) {
     for (std::size_t i = 0; i < notes.size(); ++i) {
         SCOPED_TRACE("note " + std::to_string(i + 1) + ", " + tune[i]);
         const double expected = frequency_of(tune[i]);
-        EXPECT_NEAR(notes[i].frequency, expected, expected * 0.01);
-        EXPECT_NEAR(notes[i].seconds, kSoundingSeconds, 0.002);
+        EXPECT_NEAR(notes[i].frequency(), expected, expected * 0.01);
+        EXPECT_NEAR(notes[i].seconds, kSoundingSeconds, kSoundingTolerance);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tunes, SoundTest, ::testing::Values("cbf", "bbcdcbbgg"));
+// play_music hands the whole tune in before it waits, and its wait ends on
+// the clock, not on the sound: with nothing feeding the audio library, the
+// stream still holds the tune when the call returns. How long the wait is
+// past its due time is measured by bench_desktop_layer.
+TEST_F(SoundTest, PlayMusicReturnsWhileTheStreamStillHoldsTheTune) {
+    const std::string tune = "bbcdcbbgg";
+    DesktopPlatform platform;
+    platform.open_audio();
+    std::atomic<pid_t> game_id{0};
+    std::atomic<bool> returned{false};
+    std::atomic<double> waited{-1.0};
+    std::atomic<bool> held_on_return{false};
+    platform.start_game([&](Platform& game) {
+        game_id = watch::this_thread_id();
+        const auto start = Clock::now();
+        game.play_music(tune);
+        waited = std::chrono::duration<double>(Clock::now() - start).count();
+        held_on_return = platform.audio().playing();
+        returned = true;
+    });
+    ASSERT_TRUE(eventually([&] {
+        return game_id != 0 && platform.audio().playing() && watch::thread_sleeps(game_id);
+    })) << "the game never waited with the tune handed in";
+    ASSERT_TRUE(eventually([&] { return returned.load(); })) << "play_music never returned";
+    EXPECT_GE(waited, render_tune(tune).wait_seconds);
+    EXPECT_TRUE(held_on_return) << "play_music waited for the tune to be played";
+    platform.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tunes, TuneTest, ::testing::Values("cbf", "bbcdcbbgg"));
 
 }  // namespace
 }  // namespace ledges::platform

@@ -9,14 +9,13 @@
 
 #include "platform/desktop/desktop_platform.h"
 #include "platform/desktop/display_window.h"
+#include "tests/desktop/thread_watch.h"
 #include "tests/e2e/support/x_client.h"
 #include "tests/e2e/support/x_server.h"
 
 namespace ledges::platform {
 namespace {
 
-using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 using testing::XClient;
 using testing::XvfbServer;
 
@@ -35,7 +34,7 @@ class WindowTest : public ::testing::Test {
         DisplayWindow window(platform_);
         std::thread driving([&] {
             XClient client(server_.display());
-            const unsigned long id = client.wait_for_window("ledges", 10s);
+            const unsigned long id = client.wait_for_window("ledges", watch::kPatience);
             if (id != 0) {
                 client.move(id, 0, 0);
                 client.focus(id);
@@ -53,14 +52,9 @@ class WindowTest : public ::testing::Test {
 
     // Waits until the window has handed every key sent so far to the queue.
     bool handled(std::uint64_t sent) {
-        const auto deadline = Clock::now() + 10s;
-        while (platform_.keys_queued() + platform_.keys_dropped() < sent) {
-            if (Clock::now() >= deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        return platform_.keys_queued() + platform_.keys_dropped() == sent;
+        const bool reached = watch::eventually(
+            [&] { return platform_.keys_queued() + platform_.keys_dropped() >= sent; });
+        return reached && platform_.keys_queued() + platform_.keys_dropped() == sent;
     }
 
     XvfbServer server_;

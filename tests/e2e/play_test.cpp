@@ -24,15 +24,14 @@ using platform::Page;
 // new layout. A fault of the layer shows in every run.
 constexpr int kAttempts = 6;
 
-// Alt+F4 and the close request end the program within a second; a build
-// with a sanitizer runs many times slower, most of all on a busy machine.
-#ifdef LEDGES_SANITIZED
-constexpr auto kEndWithin = 5s;
-#else
-constexpr auto kEndWithin = 1s;
-#endif
+// How soon Alt+F4 and the close request end the program is measured by
+// bench_desktop_layer; here they only have to end it.
+constexpr std::chrono::milliseconds kEndWithin = kGamePatience;
 
 constexpr float kStartX = 200;
+// The figure starts a pixel above platform 0 and drops onto it in the first
+// frame, which shows it at its start.
+constexpr float kStartY = 8;
 constexpr float kStandingY = 9;
 constexpr int kStatusWidth = 27 * 8;  // "hp: 9000  |emenies left: 0 "
 constexpr int kStatusHeight = 14;
@@ -43,8 +42,8 @@ constexpr std::uint32_t kWhite = platform::kPalette[15];
 constexpr std::uint32_t kGrey = platform::kPalette[7];
 
 // The page as the game draws a frame with only platform 0 and the figure
-// standing on it at (x, 9), on the headless platform.
-Page reference_page(float player_x) {
+// at (x, y), standing on it unless told otherwise, on the headless platform.
+Page reference_page(float player_x, float player_y = kStandingY) {
     platform::HeadlessPlatform headless;
     game::Game game(headless);
     game.start_game();
@@ -53,7 +52,7 @@ Page reference_page(float player_x) {
         game.state.platforms[i].kind = -1;  // a kind that draws no line
     }
     game.state.player.x = player_x;
-    game.state.player.y = kStandingY;
+    game.state.player.y = player_y;
     game.draw_frame();
     return headless.page();
 }
@@ -76,6 +75,15 @@ std::vector<Point> figure_pixels(const Page& page, int x, int from_row) {
         }
     }
     return points;
+}
+
+// What the window shows before the figure stands: nothing before the first
+// frame, then the first frame.
+const std::vector<const Page*>& first_frames() {
+    static const Page blank;
+    static const Page first = reference_page(kStartX, kStartY);
+    static const std::vector<const Page*> pages = {&blank, &first};
+    return pages;
 }
 
 // The first frames: the whole status line, platform 0 and the figure.
@@ -126,7 +134,7 @@ Outcome started(RunningProgram& program) {
     if (program.window() == 0) {
         return failed("no window titled \"ledges\" appeared", program.process());
     }
-    if (!program.wait_for_frame_size(5s)) {
+    if (!program.wait_for_frame_size(kGamePatience)) {
         return failed("the window was not sized to the 640x350 frame", program.process());
     }
     return {};
@@ -185,9 +193,12 @@ TEST_F(PlayTest, FirstFramesKeysFreezeAndAltF4) {
     run_attempts([&](int attempt, RunningProgram& program) {
         const unsigned long window = program.window();
 
+        // The first frames show what this layout made of the level at once:
+        // a picture that holds still and differs from them is a disturbed run.
         const Page start = reference_page(kStartX);
-        if (std::string problem = wait_for_match(client_, window, start, start_points(start), 1s,
-                                                 dump_name(attempt, "start"));
+        if (std::string problem =
+                wait_for_match(client_, window, start, start_points(start), kGamePatience,
+                               dump_name(attempt, "start"), first_frames());
             !problem.empty()) {
             return disturbed("first frames", problem);
         }
@@ -195,37 +206,39 @@ TEST_F(PlayTest, FirstFramesKeysFreezeAndAltF4) {
         client_.send_keys({"6", "6", "6", "6", "6"});
         const Page moved = reference_page(kStartX + 5);
         if (std::string problem = wait_for_match(client_, window, moved, lasting_points(moved, 205),
-                                                 2s, dump_name(attempt, "moved"));
+                                                 kGamePatience, dump_name(attempt, "moved"));
             !problem.empty()) {
             return disturbed("after five \"6\"", problem);
         }
 
         // "8" while not flying changes nothing; the "6" after it shows that
-        // the keys before it were read.
+        // the keys before it were read, and until it does no picture may
+        // show the figure lifted.
         client_.send_keys({"8", "8", "8"});
-        const auto watch_end = std::chrono::steady_clock::now() + 300ms;
-        while (std::chrono::steady_clock::now() < watch_end) {
-            if (shows_lifted_figure(client_.capture(window), 205)) {
+        client_.send_keys({"6"});
+        const Page after_eight = reference_page(kStartX + 6);
+        const std::vector<Point> after_eight_points = lasting_points(after_eight, 206);
+        const auto deadline = std::chrono::steady_clock::now() + kGamePatience;
+        for (;;) {
+            const Picture picture = client_.capture(window);
+            if (shows_lifted_figure(picture, 205) || shows_lifted_figure(picture, 206)) {
                 return failed("\"8\" lifted the figure while it was not flying", program.process());
+            }
+            if (differences(picture, after_eight, after_eight_points).empty()) {
+                break;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return disturbed("after \"8\" and \"6\"",
+                                 differences(picture, after_eight, after_eight_points));
             }
             std::this_thread::sleep_for(5ms);
         }
-        client_.send_keys({"6"});
-        const Page after_eight = reference_page(kStartX + 6);
-        if (std::string problem =
-                wait_for_match(client_, window, after_eight, lasting_points(after_eight, 206), 2s,
-                               dump_name(attempt, "8"));
-            !problem.empty()) {
-            return disturbed("after \"8\" and \"6\"", problem);
-        }
 
         // Ctrl+NumLock freezes the game; the next key only thaws it.
-        client_.send_keys({"ctrl+Num_Lock", "6"});
-        std::this_thread::sleep_for(200ms);
-        client_.send_keys({"6"});
+        client_.send_keys({"ctrl+Num_Lock", "6", "6"});
         const Page thawed = reference_page(kStartX + 7);
         if (std::string problem =
-                wait_for_match(client_, window, thawed, lasting_points(thawed, 207), 2s,
+                wait_for_match(client_, window, thawed, lasting_points(thawed, 207), kGamePatience,
                                dump_name(attempt, "thawed"));
             !problem.empty()) {
             return disturbed("after a freeze, its swallowed key and one \"6\"", problem);
@@ -295,13 +308,14 @@ TEST_F(PlayTest, AltEnterTogglesFullScreen) {
         const unsigned long window = program.window();
         const Page start = reference_page(kStartX);
         const std::vector<Point> points = lasting_points(start, static_cast<int>(kStartX));
-        if (std::string problem = wait_for_match(client_, window, start, points, 2s);
+        if (std::string problem = wait_for_match(client_, window, start, points, kGamePatience,
+                                                 dump_name(attempt, "start"), first_frames());
             !problem.empty()) {
             return disturbed("the window", problem);
         }
 
         client_.send_keys({"alt+Return"});
-        const auto deadline = std::chrono::steady_clock::now() + 2s;
+        const auto deadline = std::chrono::steady_clock::now() + kGamePatience;
         while (client_.geometry(window).width != XvfbServer::kScreenWidth &&
                std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(5ms);
@@ -312,14 +326,14 @@ TEST_F(PlayTest, AltEnterTogglesFullScreen) {
                               std::to_string(full.height),
                           program.process());
         }
-        if (std::string problem =
-                wait_for_match(client_, window, start, points, 2s, dump_name(attempt, "full"));
+        if (std::string problem = wait_for_match(client_, window, start, points, kGamePatience,
+                                                 dump_name(attempt, "full"));
             !problem.empty()) {
             return disturbed("full screen", problem);
         }
 
         client_.send_keys({"alt+Return"});
-        if (!program.wait_for_frame_size(2s)) {
+        if (!program.wait_for_frame_size(kGamePatience)) {
             return failed("a second Alt+Enter did not bring back the 640x350 window",
                           program.process());
         }
@@ -365,9 +379,8 @@ TEST_F(PlayTest, KeyFloodCrashesNothing) {
     std::cerr << "sent " << sent << " key presses\n";
 
     // The window works through what still waits before it sees Alt+F4.
-    std::this_thread::sleep_for(500ms);
     client_.send_keys({"alt+F4"});
-    expect(ended_cleanly(program, 5s, "Alt+F4 after the flood"));
+    expect(ended_cleanly(program, kEndWithin, "Alt+F4 after the flood"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/e2e/running_program.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <thread>
@@ -13,6 +14,11 @@ namespace {
 
 constexpr int kDifferencesShown = 8;
 
+// A frame is built every 32 ms and shown every 17 ms: a picture that holds
+// this long is no frame half drawn.
+constexpr auto kHeldStill = std::chrono::milliseconds(250);
+constexpr int kHeldCaptures = 3;
+
 EnvironmentChanges program_environment(const XvfbServer& server, const EnvironmentChanges& extra) {
     EnvironmentChanges changes = {{"DISPLAY", server.display()}, {"ALSOFT_DRIVERS", "null"}};
     for (const auto& [name, value] : extra) {
@@ -21,12 +27,60 @@ EnvironmentChanges program_environment(const XvfbServer& server, const Environme
     return changes;
 }
 
+// A picture of another size than the page shows it scaled to fill it: each
+// page pixel is looked for at the picture pixel nearest its centre.
+std::uint32_t shown_at(const Picture& picture, const Point& point) {
+    const int x = (2 * point.x + 1) * picture.width / (2 * platform::Page::kWidth);
+    const int y = (2 * point.y + 1) * picture.height / (2 * platform::Page::kHeight);
+    return picture.at(x, y);
+}
+
+std::vector<std::uint32_t> shown_at(const Picture& picture, const std::vector<Point>& points) {
+    std::vector<std::uint32_t> values;
+    if (picture.width > 0 && picture.height > 0) {
+        for (const Point& point : points) {
+            values.push_back(shown_at(picture, point));
+        }
+    }
+    return values;
+}
+
+std::string dumped(const Picture& picture, const std::string& dump_name) {
+    if (dump_name.empty()) {
+        return {};
+    }
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / (dump_name + ".png");
+    return write_picture_png(picture, path.string()) ? " (last picture: " + path.string() + ")"
+                                                     : std::string();
+}
+
+// The same values at the points, capture after capture, since a moment.
+class Stillness {
+  public:
+    bool held(std::vector<std::uint32_t> values) {
+        const auto now = std::chrono::steady_clock::now();
+        if (values.empty() || values != values_) {
+            values_ = std::move(values);
+            since_ = now;
+            captures_ = 0;
+        }
+        ++captures_;
+        return captures_ >= kHeldCaptures && now - since_ >= kHeldStill;
+    }
+
+  private:
+    std::vector<std::uint32_t> values_;
+    std::chrono::steady_clock::time_point since_;
+    int captures_ = 0;
+};
+
 }  // namespace
 
 RunningProgram::RunningProgram(const XvfbServer& server, XClient& client,
                                const EnvironmentChanges& extra)
     : client_(client), process_(LEDGES_PROGRAM, {}, program_environment(server, extra)) {
-    window_ = client_.wait_for_window("ledges", std::chrono::seconds(10));
+    window_ = client_.wait_for_window("ledges", kGamePatience);
     if (window_ != 0) {
         client_.move(window_, 0, 0);
         client_.focus(window_);
@@ -47,8 +101,6 @@ bool RunningProgram::wait_for_frame_size(std::chrono::milliseconds timeout) {
     }
 }
 
-// A picture of another size than the page shows it scaled to fill it: each
-// page pixel is looked for at the picture pixel nearest its centre.
 std::string differences(const Picture& picture, const platform::Page& page,
                         const std::vector<Point>& points) {
     if (picture.width <= 0 || picture.height <= 0) {
@@ -59,9 +111,7 @@ std::string differences(const Picture& picture, const platform::Page& page,
     for (const Point& point : points) {
         const std::uint32_t expected =
             platform::kPalette[static_cast<std::size_t>(page.pixel(point.x, point.y))];
-        const int x = (2 * point.x + 1) * picture.width / (2 * platform::Page::kWidth);
-        const int y = (2 * point.y + 1) * picture.height / (2 * platform::Page::kHeight);
-        const std::uint32_t shown = picture.at(x, y);
+        const std::uint32_t shown = shown_at(picture, point);
         if (shown != expected) {
             if (count < kDifferencesShown) {
                 text << " (" << point.x << "," << point.y << ") shows " << std::hex << shown
@@ -79,23 +129,24 @@ std::string differences(const Picture& picture, const platform::Page& page,
 
 std::string wait_for_match(XClient& client, unsigned long window, const platform::Page& page,
                            const std::vector<Point>& points, std::chrono::milliseconds timeout,
-                           const std::string& dump_name) {
+                           const std::string& dump_name,
+                           const std::vector<const platform::Page*>& on_the_way) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    Stillness stillness;
     for (;;) {
         const Picture picture = client.capture(window);
         std::string problem = differences(picture, page, points);
         if (problem.empty()) {
             return problem;
         }
+        if (!on_the_way.empty() && stillness.held(shown_at(picture, points)) &&
+            std::none_of(on_the_way.begin(), on_the_way.end(), [&](const platform::Page* step) {
+                return differences(picture, *step, points).empty();
+            })) {
+            return problem + " (held still)" + dumped(picture, dump_name);
+        }
         if (std::chrono::steady_clock::now() >= deadline) {
-            if (!dump_name.empty()) {
-                const std::filesystem::path path =
-                    std::filesystem::temp_directory_path() / (dump_name + ".png");
-                if (write_picture_png(picture, path.string())) {
-                    problem += " (last picture: " + path.string() + ")";
-                }
-            }
-            return problem;
+            return problem + dumped(picture, dump_name);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
