@@ -289,9 +289,12 @@ TEST_F(PlayTest, PauseFreezesUntilTheNextKeyWhichIsSwallowed) {
             }
             const Page after = reference_page(burst.x_after);
             const int x = static_cast<int>(burst.x_after);
-            if (std::string problem =
-                    wait_for_match(client_, window, after, lasting_points(after, x), 10s,
-                                   dump_name(attempt, "pause"));
+            // The first burst is the start, whose first frames may be disturbed.
+            const std::vector<const Page*> no_first_frames;
+            const bool at_start = &burst == &bursts[0];
+            if (std::string problem = wait_for_match(
+                    client_, window, after, lasting_points(after, x), kGamePatience,
+                    dump_name(attempt, "pause"), at_start ? first_frames() : no_first_frames);
                 !problem.empty()) {
                 return disturbed("at x " + std::to_string(x), problem);
             }
