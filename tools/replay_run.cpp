@@ -74,9 +74,14 @@ std::string_view to_string(FrameEnded ended) {
 }
 
 std::string trace_line(const FrameRecord& record) {
-    const game::GameState& s = record.state;
     std::string out;
     out.reserve(1024);
+    append_trace_line(out, record);
+    return out;
+}
+
+void append_trace_line(std::string& out, const FrameRecord& record) {
+    const game::GameState& s = record.state;
     out += "{\"frame\":";
     append_count(out, record.frame);
     out += ",\"ended\":\"";
@@ -113,7 +118,6 @@ std::string trace_line(const FrameRecord& record) {
     append_list(out, std::array{c.level_count, c.kill_count, c.scorch_ticks, c.sink_latch,
                                 c.sink_ticks, c.idle_polls});
     out += '}';
-    return out;
 }
 
 void ReplayPlatform::release_keys() {

@@ -52,6 +52,8 @@ struct FrameRecord {
 
 // One JSON object, without a line end: the trace line of the replay tool.
 std::string trace_line(const FrameRecord& record);
+// The same line added to the end of `out`.
+void append_trace_line(std::string& out, const FrameRecord& record);
 
 // The headless platform with the key script's keys held back until the
 // frame they belong to reaches its polling.

@@ -41,9 +41,9 @@ class HeadlessPlatform : public CorePlatform {
     std::uint64_t polls() const { return polls_; }
     const std::vector<RecordedTune>& tunes() const { return tunes_; }
 
-    // The page through the palette as a 640x350 RGB PNG file. Throws
-    // std::runtime_error naming the file when it cannot be written.
-    void write_png(const std::string& path) const;
+    // The page through the palette as the bytes of a 640x350 RGB PNG file.
+    // Throws std::runtime_error when the picture cannot be made.
+    std::vector<std::uint8_t> encode_png() const;
 
   protected:
     // Writes the prompt as the real one does, then throws ProgramEnded.

@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -141,32 +138,19 @@ TEST(HeadlessPlatform, SetPixelUsesTheDrawingColourAndClips) {
     EXPECT_EQ(platform->page().pixel(5, 6), 14);
 }
 
-class PngFile : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("ledges_png_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::filesystem::path folder_;
-};
-
-TEST_F(PngFile, HoldsThePageThroughThePalette) {
+TEST(HeadlessPlatform, PngPictureHoldsThePageThroughThePalette) {
     auto platform = std::make_unique<HeadlessPlatform>();
     for (int colour = 0; colour < 16; ++colour) {
         platform->draw_line(static_cast<float>(colour * 40), 0, static_cast<float>(colour * 40),
                             349, colour);
     }
     platform->print_string("hp: 9000", false);
-    const std::string path = (folder_ / "page.png").string();
-    platform->write_png(path);
+    const std::vector<std::uint8_t> file = platform->encode_png();
 
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
+    ASSERT_NE(png_image_begin_read_from_memory(&image, file.data(), file.size()), 0)
+        << image.message;
     EXPECT_EQ(image.width, 640u);
     EXPECT_EQ(image.height, 350u);
     EXPECT_EQ(image.format, static_cast<png_uint_32>(PNG_FORMAT_RGB));
@@ -178,17 +162,6 @@ TEST_F(PngFile, HoldsThePageThroughThePalette) {
         const std::uint32_t read = (std::uint32_t{rgb[3 * i]} << 16) |
                                    (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
         ASSERT_EQ(read, colour) << "pixel " << i;
-    }
-}
-
-TEST_F(PngFile, ThatCannotBeWrittenIsReportedByName) {
-    HeadlessPlatform platform;
-    const std::string path = (folder_ / "no such folder" / "page.png").string();
-    try {
-        platform.write_png(path);
-        FAIL() << "no error for " << path;
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
     }
 }
 
