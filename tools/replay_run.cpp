@@ -131,11 +131,18 @@ void ReplayPlatform::release_keys() {
     held_ = nullptr;
 }
 
-// Nothing in a frame reads a key before its polling, so the first read_key
-// of a frame is the moment its polling starts.
+// Nothing in a frame reads a key before its polling, so the first poll of a
+// frame is the moment its polling starts.
 platform::KeyCode ReplayPlatform::read_key() {
     release_keys();
     return HeadlessPlatform::read_key();
+}
+
+platform::KeyPolls ReplayPlatform::poll_for_key(std::uint64_t max_polls) {
+    if (max_polls > 0) {
+        release_keys();
+    }
+    return HeadlessPlatform::poll_for_key(max_polls);
 }
 
 Replay::Replay(const RunSettings& settings, KeyScript script)

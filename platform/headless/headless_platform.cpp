@@ -18,6 +18,18 @@ KeyCode HeadlessPlatform::read_key() {
     return keys_.pop();
 }
 
+KeyPolls HeadlessPlatform::poll_for_key(std::uint64_t max_polls) {
+    if (max_polls == 0) {
+        return {};
+    }
+    if (keys_.empty()) {
+        polls_ += max_polls;
+        return {max_polls, {}};
+    }
+    ++polls_;
+    return {0, keys_.pop()};
+}
+
 // Replays depend on this reading to the last bit: keep the order of the
 // operations as it stands.
 double HeadlessPlatform::seconds_since_midnight() {

@@ -30,6 +30,45 @@ TEST(HeadlessPlatform, ReadKeyCountsEveryPollAndTakesOneKey) {
     EXPECT_FALSE(platform.press_key("x"));
 }
 
+// With no key waiting, a run of polls is counted in one step; with keys
+// waiting, the first poll takes one. Polling one by one through read_key
+// leaves the same polls and clock.
+TEST(HeadlessPlatform, PollForKeyCountsIdleRunsInOneStepAndStopsAtAKey) {
+    struct Case {
+        std::vector<std::string> keys;
+        std::uint64_t max_polls;
+        std::uint64_t idle_polls;
+        std::string key;
+        int keys_left;
+    };
+    const Case cases[] = {
+        {{}, 10000, 10000, "", 0},
+        {{}, 1, 1, "", 0},
+        {{}, 0, 0, "", 0},
+        {{}, 1'000'000, 1'000'000, "", 0},
+        {{"4", "6"}, 10000, 0, "4", 1},
+        {{std::string("\0K", 2)}, 1, 0, std::string("\0K", 2), 0},
+        {{"4"}, 0, 0, "", 1},
+    };
+    for (const Case& c : cases) {
+        HeadlessPlatform in_runs(86399.99, 3);
+        HeadlessPlatform one_by_one(86399.99, 3);
+        for (const std::string& key : c.keys) {
+            in_runs.press_key(key);
+            one_by_one.press_key(key);
+        }
+        const KeyPolls polls = in_runs.poll_for_key(c.max_polls);
+        const KeyPolls expected = one_by_one.Platform::poll_for_key(c.max_polls);
+        EXPECT_EQ(polls.idle_polls, c.idle_polls) << c.max_polls;
+        EXPECT_EQ(polls.key, c.key) << c.max_polls;
+        EXPECT_EQ(expected.idle_polls, c.idle_polls) << c.max_polls;
+        EXPECT_EQ(expected.key, c.key) << c.max_polls;
+        EXPECT_EQ(in_runs.polls(), one_by_one.polls()) << c.max_polls;
+        EXPECT_EQ(in_runs.seconds_since_midnight(), one_by_one.seconds_since_midnight());
+        EXPECT_EQ(in_runs.keys().size(), c.keys_left) << c.max_polls;
+    }
+}
+
 // floor(fmod(T + P * U / 1e6, 86400) * 18.2) / 18.2, with P the polls so far.
 TEST(HeadlessPlatform, ClockMovesInTicksWithThePolls) {
     struct Case {
