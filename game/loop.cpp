@@ -1,4 +1,7 @@
+#include <cmath>
+#include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "game/game.h"
 
@@ -26,6 +29,19 @@ constexpr EndScreen kLossScreen = {"game over :(", "cbf"};
 constexpr EndScreen kWinScreen = {"all emenies were defeated you win !! :)", "bbcdcbbgg"};
 
 constexpr float kWinningKillCount = 180;
+
+// The longest run of polls to hand the platform: the count is tested after
+// every idle poll, and within this many only the last idle poll can bring it
+// up to kIdlePollsPerFrame. Play only ever leaves a whole count from 0 to
+// below kIdlePollsPerFrame here; any other goes a poll at a time, as polling
+// one by one takes it.
+std::uint64_t idle_polls_to_end(float idle_polls) {
+    if (idle_polls >= 0 && idle_polls < kIdlePollsPerFrame &&
+        std::trunc(idle_polls) == idle_polls) {
+        return static_cast<std::uint64_t>(kIdlePollsPerFrame - idle_polls);
+    }
+    return 1;
+}
 
 }  // namespace
 
@@ -74,10 +90,11 @@ void Game::check_end() {
 void Game::poll_keyboard() {
     GameCounters& counters = state.counters;
     for (;;) {
-        counters.last_key = platform_.read_key();
-        if (counters.last_key.empty()) {
-            counters.idle_polls += 1;
-        } else {
+        platform::KeyPolls polls = platform_.poll_for_key(idle_polls_to_end(counters.idle_polls));
+        // Whole counts below kIdlePollsPerFrame add exactly, as one by one.
+        counters.idle_polls += static_cast<float>(polls.idle_polls);
+        counters.last_key = std::move(polls.key);
+        if (!counters.last_key.empty()) {
             handle_key(counters.last_key);
         }
         if (counters.idle_polls == kIdlePollsPerFrame) {

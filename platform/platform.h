@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
@@ -10,6 +11,13 @@ namespace ledges::platform {
 // A key as read_key hands it over: empty when no key waits, one character for
 // an ordinary key, or a zero byte followed by the scan code for an extended key.
 using KeyCode = std::string;
+
+// What a run of polls found: how many found no key, and the key that ended
+// the run, empty when the polls ran out first.
+struct KeyPolls {
+    std::uint64_t idle_polls = 0;
+    KeyCode key;
+};
 
 // The one screen mode the game selects: 640x350 pixels in 16 colours, text in
 // 80x25 cells of 8x14 pixels, drawing colour 15 on background 0.
@@ -40,6 +48,20 @@ class Platform {
 
     // Yields the processor once, then takes the oldest waiting key, if any.
     virtual KeyCode read_key() = 0;
+    // Polls as read_key does, up to max_polls times, and stops at the first
+    // poll that finds a key. A back end may count a run of idle polls at
+    // once where nothing can tell it from polling one at a time.
+    virtual KeyPolls poll_for_key(std::uint64_t max_polls) {
+        KeyPolls polls;
+        while (polls.idle_polls < max_polls) {
+            polls.key = read_key();
+            if (!polls.key.empty()) {
+                break;
+            }
+            ++polls.idle_polls;
+        }
+        return polls;
+    }
     // Local time of day in ticks of 1/18.2 s.
     virtual double seconds_since_midnight() = 0;
     virtual void seed_random(double seed) = 0;

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <optional>
 
+#include "tools/quoted_excerpt.h"
+
 namespace ledges::replay {
 
 namespace {
@@ -61,10 +63,6 @@ std::vector<std::string_view> split_blanks(std::string_view line) {
     return words;
 }
 
-std::string quoted(std::string_view text) {
-    return "\"" + std::string(text) + "\"";
-}
-
 }  // namespace
 
 const std::vector<platform::KeyCode>* KeyScript::keys_for(std::uint64_t frame) const {
@@ -91,14 +89,14 @@ KeyScript parse_key_script(std::istream& in) {
         const auto [end, error] =
             std::from_chars(frame_text.data(), frame_text.data() + frame_text.size(), frame);
         if (error != std::errc{} || end != frame_text.data() + frame_text.size() || frame == 0) {
-            throw KeyScriptError(line_number,
-                                 "frame " + quoted(frame_text) + " is not a positive whole number");
+            throw KeyScriptError(line_number, "frame " + quoted_excerpt(frame_text) +
+                                                  " is not a positive whole number");
         }
         for (std::size_t i = 1; i < words.size(); ++i) {
             std::optional<platform::KeyCode> key = parse_token(words[i]);
             if (!key) {
-                throw KeyScriptError(
-                    line_number, "key " + quoted(words[i]) + " is not one character, ^HH or #HH");
+                throw KeyScriptError(line_number, "key " + quoted_excerpt(words[i]) +
+                                                      " is not one character, ^HH or #HH");
             }
             script.add(frame, std::move(*key));
         }

@@ -2,11 +2,12 @@
 // of a key script, and writes one trace line per frame.
 //
 //   ledges-replay [--time T] [--poll-us U] [--keys FILE] [--frames N]
-//                 [--trace FILE|-] [--png FILE]
+//                 [--trace FILE|-] [--png FILE] [--help]
 //
-// Exit status 0 when the run stopped after frame N or after an end screen;
-// 2, with one line on stderr, for bad options, a file that cannot be opened
-// or a malformed script line; 1 when an output could not be written.
+// Exit status 0 when the run stopped after frame N or after an end screen,
+// and after --help; 2, with one line on stderr, for bad options, a file that
+// cannot be opened, a malformed script line or one file named for two
+// purposes; 1 when an output could not be written.
 
 #include <cerrno>
 #include <charconv>
@@ -18,20 +19,28 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/clock.h"
 #include "tools/key_script.h"
+#include "tools/output_file.h"
+#include "tools/quoted_excerpt.h"
 #include "tools/replay_run.h"
+#include "tools/trace_writer.h"
 
 namespace {
 
 using ledges::platform::kSecondsPerDay;
+using ledges::replay::FileIdentity;
 using ledges::replay::FrameRecord;
+using ledges::replay::OutputError;
+using ledges::replay::OutputFile;
+using ledges::replay::quoted_excerpt;
 
 struct Options {
+    bool help = false;
     ledges::replay::RunSettings settings;
     std::uint64_t last_frame = 100000;
     std::optional<std::string> keys_path;
@@ -50,16 +59,23 @@ constexpr int kOutputFailed = 1;
 
 constexpr std::string_view kUsage =
     "usage: ledges-replay [--time T] [--poll-us U] [--keys FILE] [--frames N] "
-    "[--trace FILE|-] [--png FILE]";
+    "[--trace FILE|-] [--png FILE] [--help]";
 
-std::string quote(std::string_view text) {
-    std::string quoted;
-    quoted.reserve(text.size() + 2);
-    quoted += '"';
-    quoted += text;
-    quoted += '"';
-    return quoted;
-}
+constexpr std::string_view kHelp =
+    "Runs the whole game without a window, with the keys of a key script.\n"
+    "  --time T       the clock at the start, in seconds since midnight: 0 to below\n"
+    "                 86400 (default 0)\n"
+    "  --poll-us U    virtual microseconds that each keyboard poll takes: 0 or more\n"
+    "                 (default 1)\n"
+    "  --keys FILE    the key script, lines of FRAME TOKEN ...: a token is one\n"
+    "                 character, ^HH (an extended key) or #HH (the byte 0xHH)\n"
+    "  --frames N     stop after frame N (default 100000); an end screen stops sooner\n"
+    "  --trace FILE   write one JSON line of the game's state a frame; - for\n"
+    "                 standard output\n"
+    "  --png FILE     write the page as the run left it, as a 640x350 PNG picture\n"
+    "  --help         show this text\n"
+    "Exit status: 0 after the run; 2 for bad options, a file that cannot be opened,\n"
+    "a bad script line or one file named twice; 1 when an output cannot be written.\n";
 
 std::optional<double> parse_number(std::string_view text) {
     double value = 0;
@@ -70,20 +86,28 @@ std::optional<double> parse_number(std::string_view text) {
     return value;
 }
 
+bool takes_value(std::string_view name) {
+    return name == "--time" || name == "--poll-us" || name == "--keys" || name == "--frames" ||
+           name == "--trace" || name == "--png";
+}
+
 Options parse_options(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view name = argv[i];
-        if (name != "--time" && name != "--poll-us" && name != "--keys" && name != "--frames" &&
-            name != "--trace" && name != "--png") {
+        if (name == "--help") {
+            options.help = true;
+            continue;
+        }
+        if (!takes_value(name)) {
             throw Failure{kBadInput,
-                          "unknown argument " + quote(name) + "; " + std::string(kUsage)};
+                          "unknown argument " + quoted_excerpt(name) + "; " + std::string(kUsage)};
         }
         if (i + 1 == argc) {
             throw Failure{kBadInput, std::string(name) + " needs a value; " + std::string(kUsage)};
         }
         const std::string_view value = argv[++i];
-        const std::string quoted = quote(value);
+        const std::string quoted = quoted_excerpt(value);
         if (name == "--time") {
             const std::optional<double> time = parse_number(value);
             if (!time || *time < 0 || *time >= kSecondsPerDay) {
@@ -136,80 +160,110 @@ ledges::replay::KeyScript read_key_script(const std::string& path) {
     }
 }
 
-// The trace goes through one large buffer: a long run writes a line per frame.
-class TraceFile {
+// An output named on the command line, with what its messages call it.
+class Output {
   public:
-    explicit TraceFile(const std::optional<std::string>& path) {
-        if (!path) {
-            return;
-        }
-        name_ = *path == "-" ? "standard output" : *path;
-        file_ = *path == "-" ? stdout : std::fopen(path->c_str(), "w");
-        if (file_ == nullptr) {
-            throw Failure{kBadInput, "cannot write trace " + *path + ": " + std::strerror(errno)};
-        }
-        std::setvbuf(file_, nullptr, _IOFBF, 1 << 16);
-    }
-    TraceFile(const TraceFile&) = delete;
-    TraceFile& operator=(const TraceFile&) = delete;
-    ~TraceFile() {
-        if (file_ != nullptr && file_ != stdout) {
-            std::fclose(file_);
-        }
-    }
+    Output(std::string_view kind, const std::string& path)
+        : kind_(kind), name_(path == "-" ? "standard output" : path), file_(opened(path)) {}
 
-    void write(const FrameRecord& record) {
-        if (file_ == nullptr) {
-            return;
-        }
-        std::string line = ledges::replay::trace_line(record);
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), file_);
-    }
+    const std::string& name() const { return name_; }
+    const FileIdentity& identity() const { return file_.identity(); }
+    OutputFile& file() { return file_; }
 
-    void finish() {
-        if (file_ == nullptr) {
-            return;
-        }
-        const bool failed = std::fflush(file_) != 0 || std::ferror(file_) != 0;
-        if (failed) {
-            throw Failure{kOutputFailed,
-                          "cannot write trace " + name_ + ": " + std::strerror(errno)};
+    // Runs a step that writes to the output, turning its failure into the
+    // program's.
+    template <typename Step>
+    void writing(Step step) {
+        try {
+            step();
+        } catch (const OutputError& error) {
+            throw Failure{kOutputFailed, message(error)};
         }
     }
 
   private:
-    std::FILE* file_ = nullptr;
+    OutputFile opened(const std::string& path) const {
+        try {
+            return OutputFile(path);
+        } catch (const OutputError& error) {
+            throw Failure{kBadInput, message(error)};
+        }
+    }
+
+    std::string message(const OutputError& error) const {
+        return "cannot write " + kind_ + " " + name_ + ": " + error.what();
+    }
+
+    std::string kind_;
     std::string name_;
+    OutputFile file_;
 };
 
-// Opens the picture's file before the run, so that a bad path fails before
-// anything is written.
-void check_png_path(const std::optional<std::string>& path) {
-    if (path && !std::ofstream(*path, std::ios::binary | std::ios::app)) {
-        throw Failure{kBadInput, "cannot write picture " + *path + ": " + std::strerror(errno)};
+// An output that wrote over the key script, or two outputs in one file,
+// would lose what was there or what went first.
+void refuse_shared_files(const std::optional<std::string>& keys_path,
+                         const std::optional<Output>& trace, const std::optional<Output>& png) {
+    if (trace && png && trace->identity().same_file(png->identity())) {
+        throw Failure{kBadInput,
+                      "--trace " + trace->name() + " and --png " + png->name() + " are one file"};
+    }
+    if (!keys_path) {
+        return;
+    }
+    const FileIdentity keys = ledges::replay::identify_file(*keys_path);
+    if (!keys.regular) {
+        return;
+    }
+    for (const auto* output : {&trace, &png}) {
+        if (*output && keys.same_file((*output)->identity())) {
+            throw Failure{kBadInput, "cannot write " + (*output)->name() +
+                                         ": it is the key script " + *keys_path};
+        }
     }
 }
 
 int run(int argc, char** argv) {
     const Options options = parse_options(argc, argv);
+    if (options.help) {
+        std::printf("%s\n%s", std::string(kUsage).c_str(), std::string(kHelp).c_str());
+        if (std::fflush(stdout) != 0) {
+            throw Failure{kOutputFailed,
+                          std::string("cannot write to standard output: ") + std::strerror(errno)};
+        }
+        return 0;
+    }
     ledges::replay::KeyScript script;
     if (options.keys_path) {
         script = read_key_script(*options.keys_path);
     }
-    TraceFile trace(options.trace_path);
-    check_png_path(options.png_path);
+    std::optional<Output> trace;
+    std::optional<Output> png;
+    if (options.trace_path) {
+        trace.emplace("trace", *options.trace_path);
+    }
+    if (options.png_path) {
+        png.emplace("picture", *options.png_path);
+    }
+    refuse_shared_files(options.keys_path, trace, png);
 
     ledges::replay::Replay replay(options.settings, std::move(script));
-    ledges::replay::run_frames(replay, options.last_frame,
-                               [&trace](const FrameRecord& record) { trace.write(record); });
-    trace.finish();
-    if (options.png_path) {
-        try {
-            replay.platform().write_png(*options.png_path);
-        } catch (const std::exception& error) {
-            throw Failure{kOutputFailed, error.what()};
-        }
+    if (trace) {
+        ledges::replay::TraceWriter writer(trace->file());
+        trace->writing([&] {
+            ledges::replay::run_frames(
+                replay, options.last_frame,
+                [&writer](const FrameRecord& record) { writer.write(record); });
+            trace->file().commit();
+        });
+    } else {
+        ledges::replay::run_frames(replay, options.last_frame, [](const FrameRecord&) {});
+    }
+    if (png) {
+        const std::vector<std::uint8_t> bytes = replay.platform().encode_png();
+        png->writing([&] {
+            png->file().write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+            png->file().commit();
+        });
     }
     return 0;
 }

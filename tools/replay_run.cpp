@@ -74,9 +74,14 @@ std::string_view to_string(FrameEnded ended) {
 }
 
 std::string trace_line(const FrameRecord& record) {
-    const game::GameState& s = record.state;
     std::string out;
     out.reserve(1024);
+    append_trace_line(out, record);
+    return out;
+}
+
+void append_trace_line(std::string& out, const FrameRecord& record) {
+    const game::GameState& s = record.state;
     out += "{\"frame\":";
     append_count(out, record.frame);
     out += ",\"ended\":\"";
@@ -113,7 +118,6 @@ std::string trace_line(const FrameRecord& record) {
     append_list(out, std::array{c.level_count, c.kill_count, c.scorch_ticks, c.sink_latch,
                                 c.sink_ticks, c.idle_polls});
     out += '}';
-    return out;
 }
 
 void ReplayPlatform::release_keys() {
@@ -127,11 +131,18 @@ void ReplayPlatform::release_keys() {
     held_ = nullptr;
 }
 
-// Nothing in a frame reads a key before its polling, so the first read_key
-// of a frame is the moment its polling starts.
+// Nothing in a frame reads a key before its polling, so the first poll of a
+// frame is the moment its polling starts.
 platform::KeyCode ReplayPlatform::read_key() {
     release_keys();
     return HeadlessPlatform::read_key();
+}
+
+platform::KeyPolls ReplayPlatform::poll_for_key(std::uint64_t max_polls) {
+    if (max_polls > 0) {
+        release_keys();
+    }
+    return HeadlessPlatform::poll_for_key(max_polls);
 }
 
 Replay::Replay(const RunSettings& settings, KeyScript script)

@@ -10,8 +10,8 @@
 //       // frame.state is the state as the frame left it
 //   });
 //
-// The clock is the headless platform's virtual clock: every read_key call of
-// the run moves it by poll_us, so the random draws depend on the key script
+// The clock is the headless platform's virtual clock: every key poll of the
+// run moves it by poll_us, so the random draws depend on the key script
 // exactly as in the real game. The keys of frame F enter the queue, in order
 // and under the queue's 16-slot rule, at the moment frame F reaches its
 // polling; when frame F ends at a fall-off they enter at that moment and
@@ -37,7 +37,7 @@ std::string_view to_string(FrameEnded ended);
 
 struct RunSettings {
     double start_time = 0;  // seconds since midnight at the start of the run
-    double poll_us = 1;     // virtual microseconds each read_key call takes
+    double poll_us = 1;     // virtual microseconds each key poll takes
 };
 
 // What a frame left. `state` is the run's live state: it is good until the
@@ -46,12 +46,14 @@ struct RunSettings {
 struct FrameRecord {
     std::uint64_t frame;
     FrameEnded ended;
-    std::uint64_t polls;  // read_key calls of the whole run so far
+    std::uint64_t polls;  // key polls of the whole run so far
     const game::GameState& state;
 };
 
 // One JSON object, without a line end: the trace line of the replay tool.
 std::string trace_line(const FrameRecord& record);
+// The same line added to the end of `out`.
+void append_trace_line(std::string& out, const FrameRecord& record);
 
 // The headless platform with the key script's keys held back until the
 // frame they belong to reaches its polling.
@@ -59,12 +61,13 @@ class ReplayPlatform : public platform::HeadlessPlatform {
   public:
     using HeadlessPlatform::HeadlessPlatform;
 
-    // The keys to put into the queue at the next read_key; null for none.
+    // The keys to put into the queue at the next poll; null for none.
     void hold_keys(const std::vector<platform::KeyCode>* keys) { held_ = keys; }
     // Puts the held keys into the queue now.
     void release_keys();
 
     platform::KeyCode read_key() override;
+    platform::KeyPolls poll_for_key(std::uint64_t max_polls) override;
 
   private:
     const std::vector<platform::KeyCode>* held_ = nullptr;

@@ -18,6 +18,18 @@ KeyCode HeadlessPlatform::read_key() {
     return keys_.pop();
 }
 
+KeyPolls HeadlessPlatform::poll_for_key(std::uint64_t max_polls) {
+    if (max_polls == 0) {
+        return {};
+    }
+    if (keys_.empty()) {
+        polls_ += max_polls;
+        return {max_polls, {}};
+    }
+    ++polls_;
+    return {0, keys_.pop()};
+}
+
 // Replays depend on this reading to the last bit: keep the order of the
 // operations as it stands.
 double HeadlessPlatform::seconds_since_midnight() {
@@ -34,7 +46,7 @@ void HeadlessPlatform::do_end_program() {
     throw ProgramEnded{};
 }
 
-void HeadlessPlatform::write_png(const std::string& path) const {
+std::vector<std::uint8_t> HeadlessPlatform::encode_png() const {
     constexpr int kChannels = 3;
     std::vector<png_byte> rgb(static_cast<std::size_t>(Page::kPixelCount) * kChannels);
     const std::uint8_t* pixels = page_.data();
@@ -49,11 +61,19 @@ void HeadlessPlatform::write_png(const std::string& path) const {
     image.width = Page::kWidth;
     image.height = Page::kHeight;
     image.format = PNG_FORMAT_RGB;
-    if (png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, nullptr) == 0) {
-        const std::string reason = image.message;
-        png_image_free(&image);
-        throw std::runtime_error("cannot write PNG file " + path + ": " + reason);
-    }
+    png_alloc_size_t size = 0;
+    const auto write_into = [&](void* memory) {
+        if (png_image_write_to_memory(&image, memory, &size, 0, rgb.data(), 0, nullptr) == 0) {
+            const std::string reason = image.message;
+            png_image_free(&image);
+            throw std::runtime_error("cannot make the PNG picture: " + reason);
+        }
+    };
+    write_into(nullptr);  // measures the file
+    std::vector<std::uint8_t> file(size);
+    write_into(file.data());
+    file.resize(size);
+    return file;
 }
 
 }  // namespace ledges::platform

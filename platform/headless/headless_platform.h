@@ -21,17 +21,20 @@ struct RecordedTune {
 };
 
 // The platform for tests and the replay tool: the page in memory, keys put in
-// by the caller, and a virtual clock that moves only with read_key calls.
+// by the caller, and a virtual clock that moves only with the key polls.
 class HeadlessPlatform : public CorePlatform {
   public:
     // start_time: seconds since midnight at the start; poll_us: virtual
-    // microseconds that each read_key call takes.
+    // microseconds that each key poll takes.
     explicit HeadlessPlatform(double start_time = 0.0, double poll_us = 0.0);
 
     // Counts the poll and takes the oldest key; no real yield.
     KeyCode read_key() override;
-    // floor(fmod(T + P * U / 1e6, 86400) * 18.2) / 18.2 with P the read_key
-    // calls so far: whole ticks of the day, back to 0 at midnight.
+    // Keys arrive only through press_key, so with none waiting every poll
+    // of the run is idle: they are counted in one step.
+    KeyPolls poll_for_key(std::uint64_t max_polls) override;
+    // floor(fmod(T + P * U / 1e6, 86400) * 18.2) / 18.2 with P the polls so
+    // far: whole ticks of the day, back to 0 at midnight.
     double seconds_since_midnight() override;
     // Records the tune and returns at once, without waiting.
     void play_music(std::string_view notes) override;
@@ -41,9 +44,9 @@ class HeadlessPlatform : public CorePlatform {
     std::uint64_t polls() const { return polls_; }
     const std::vector<RecordedTune>& tunes() const { return tunes_; }
 
-    // The page through the palette as a 640x350 RGB PNG file. Throws
-    // std::runtime_error naming the file when it cannot be written.
-    void write_png(const std::string& path) const;
+    // The page through the palette as the bytes of a 640x350 RGB PNG file.
+    // Throws std::runtime_error when the picture cannot be made.
+    std::vector<std::uint8_t> encode_png() const;
 
   protected:
     // Writes the prompt as the real one does, then throws ProgramEnded.

@@ -75,6 +75,10 @@ class LoggingPlatform : public platform::HeadlessPlatform {
         log.push_back("play_music " + std::string(notes));
         HeadlessPlatform::play_music(notes);
     }
+    // Every poll goes through read_key below, one at a time.
+    platform::KeyPolls poll_for_key(std::uint64_t max_polls) override {
+        return Platform::poll_for_key(max_polls);
+    }
     platform::KeyCode read_key() override {
         platform::KeyCode key = HeadlessPlatform::read_key();
         if (end_at_poll != 0 && polls() == end_at_poll) {

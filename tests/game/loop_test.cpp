@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -121,6 +123,85 @@ TEST(PollKeyboard, NeverEndsOnAPollThatFoundAKey) {
     EXPECT_EQ(platform.polls(), 10001u);
     EXPECT_EQ(game.state.player.x, 1);
     EXPECT_TRUE(game.state.counters.last_key.empty());
+}
+
+// Hands out the given runs of polls and writes down how many polls each
+// call allowed.
+class RunsOfPolls : public platform::HeadlessPlatform {
+  public:
+    std::deque<platform::KeyPolls> runs;
+    std::vector<std::uint64_t> allowed;
+
+    platform::KeyPolls poll_for_key(std::uint64_t max_polls) override {
+        allowed.push_back(max_polls);
+        if (runs.empty()) {
+            ADD_FAILURE() << "more runs asked for than given";
+            return {max_polls, {}};
+        }
+        platform::KeyPolls run = runs.front();
+        runs.pop_front();
+        return run;
+    }
+};
+
+// Each run may end at a key or, on a back end that stops early, at no key
+// at all: the loop asks again for what is left until the idle polls are
+// done.
+TEST(PollKeyboard, AsksForTheIdlePollsLeftAfterEveryRun) {
+    RunsOfPolls platform;
+    platform.runs = {{3, "4"}, {0, "4"}, {4000, ""}, {0, "6"}, {5997, ""}};
+    Game game(platform);
+    game.state.player.x = 200;
+    game.poll_keyboard();
+    EXPECT_EQ(platform.allowed, (std::vector<std::uint64_t>{10000, 9997, 9997, 5997, 5997}));
+    EXPECT_TRUE(platform.runs.empty());
+    EXPECT_EQ(game.state.player.x, 199);
+    EXPECT_EQ(game.state.player.slide_dir, 2);
+    EXPECT_EQ(game.state.counters.idle_polls, 0);
+    EXPECT_TRUE(game.state.counters.last_key.empty());
+}
+
+struct PollCase {
+    float idle_before;
+    std::vector<std::string> keys;
+    std::uint64_t polls;
+};
+
+// The headless platform counts a run of idle polls in one step; the logging
+// platform polls one at a time through read_key. Both leave the same polls,
+// clock and state, whatever count the loop starts from.
+TEST(PollKeyboard, RunsOfPollsLeaveWhatPollingOneByOneLeaves) {
+    const PollCase cases[] = {
+        {0, {}, 10000},
+        {0, {"4", "4", "6", "8"}, 10004},
+        {0, std::vector<std::string>(15, "a"), 10015},
+        {9999, {}, 1},
+        {9999, {"6"}, 2},
+        {-3, {"2"}, 10004},
+        {10000, {"4"}, 1},
+    };
+    for (const PollCase& c : cases) {
+        platform::HeadlessPlatform in_runs(86399.5, 7);
+        LoggingPlatform one_by_one(86399.5, 7);
+        Game batched(in_runs);
+        Game single(one_by_one);
+        for (Game* game : {&batched, &single}) {
+            game->state.counters.idle_polls = c.idle_before;
+            game->state.player.x = 100;
+            game->state.player.fly_on = 1;
+        }
+        for (const std::string& key : c.keys) {
+            in_runs.press_key(key);
+            one_by_one.press_key(key);
+        }
+        batched.poll_keyboard();
+        single.poll_keyboard();
+        EXPECT_EQ(in_runs.polls(), c.polls) << c.idle_before;
+        EXPECT_EQ(one_by_one.polls(), c.polls) << c.idle_before;
+        EXPECT_EQ(in_runs.seconds_since_midnight(), one_by_one.seconds_since_midnight());
+        EXPECT_EQ(numbers_of(batched.state), numbers_of(single.state));
+        EXPECT_EQ(batched.state.counters.last_key, single.state.counters.last_key);
+    }
 }
 
 TEST(PollKeyboard, TakesKeysFromTheQueueInTheirOrder) {

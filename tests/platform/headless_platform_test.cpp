@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -31,6 +28,45 @@ TEST(HeadlessPlatform, ReadKeyCountsEveryPollAndTakesOneKey) {
         ASSERT_TRUE(platform.press_key("x"));
     }
     EXPECT_FALSE(platform.press_key("x"));
+}
+
+// With no key waiting, a run of polls is counted in one step; with keys
+// waiting, the first poll takes one. Polling one by one through read_key
+// leaves the same polls and clock.
+TEST(HeadlessPlatform, PollForKeyCountsIdleRunsInOneStepAndStopsAtAKey) {
+    struct Case {
+        std::vector<std::string> keys;
+        std::uint64_t max_polls;
+        std::uint64_t idle_polls;
+        std::string key;
+        int keys_left;
+    };
+    const Case cases[] = {
+        {{}, 10000, 10000, "", 0},
+        {{}, 1, 1, "", 0},
+        {{}, 0, 0, "", 0},
+        {{}, 1'000'000, 1'000'000, "", 0},
+        {{"4", "6"}, 10000, 0, "4", 1},
+        {{std::string("\0K", 2)}, 1, 0, std::string("\0K", 2), 0},
+        {{"4"}, 0, 0, "", 1},
+    };
+    for (const Case& c : cases) {
+        HeadlessPlatform in_runs(86399.99, 3);
+        HeadlessPlatform one_by_one(86399.99, 3);
+        for (const std::string& key : c.keys) {
+            in_runs.press_key(key);
+            one_by_one.press_key(key);
+        }
+        const KeyPolls polls = in_runs.poll_for_key(c.max_polls);
+        const KeyPolls expected = one_by_one.Platform::poll_for_key(c.max_polls);
+        EXPECT_EQ(polls.idle_polls, c.idle_polls) << c.max_polls;
+        EXPECT_EQ(polls.key, c.key) << c.max_polls;
+        EXPECT_EQ(expected.idle_polls, c.idle_polls) << c.max_polls;
+        EXPECT_EQ(expected.key, c.key) << c.max_polls;
+        EXPECT_EQ(in_runs.polls(), one_by_one.polls()) << c.max_polls;
+        EXPECT_EQ(in_runs.seconds_since_midnight(), one_by_one.seconds_since_midnight());
+        EXPECT_EQ(in_runs.keys().size(), c.keys_left) << c.max_polls;
+    }
 }
 
 // floor(fmod(T + P * U / 1e6, 86400) * 18.2) / 18.2, with P the polls so far.
@@ -147,32 +183,19 @@ TEST(HeadlessPlatform, SetPixelUsesTheDrawingColourAndClips) {
     EXPECT_EQ(platform->page().pixel(5, 6), 14);
 }
 
-class PngFile : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        folder_ = std::filesystem::temp_directory_path() /
-                  ("ledges_png_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(folder_);
-    }
-    void TearDown() override { std::filesystem::remove_all(folder_); }
-
-    std::filesystem::path folder_;
-};
-
-TEST_F(PngFile, HoldsThePageThroughThePalette) {
+TEST(HeadlessPlatform, PngPictureHoldsThePageThroughThePalette) {
     auto platform = std::make_unique<HeadlessPlatform>();
     for (int colour = 0; colour < 16; ++colour) {
         platform->draw_line(static_cast<float>(colour * 40), 0, static_cast<float>(colour * 40),
                             349, colour);
     }
     platform->print_string("hp: 9000", false);
-    const std::string path = (folder_ / "page.png").string();
-    platform->write_png(path);
+    const std::vector<std::uint8_t> file = platform->encode_png();
 
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
-    ASSERT_NE(png_image_begin_read_from_file(&image, path.c_str()), 0) << image.message;
+    ASSERT_NE(png_image_begin_read_from_memory(&image, file.data(), file.size()), 0)
+        << image.message;
     EXPECT_EQ(image.width, 640u);
     EXPECT_EQ(image.height, 350u);
     EXPECT_EQ(image.format, static_cast<png_uint_32>(PNG_FORMAT_RGB));
@@ -184,17 +207,6 @@ TEST_F(PngFile, HoldsThePageThroughThePalette) {
         const std::uint32_t read = (std::uint32_t{rgb[3 * i]} << 16) |
                                    (std::uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
         ASSERT_EQ(read, colour) << "pixel " << i;
-    }
-}
-
-TEST_F(PngFile, ThatCannotBeWrittenIsReportedByName) {
-    HeadlessPlatform platform;
-    const std::string path = (folder_ / "no such folder" / "page.png").string();
-    try {
-        platform.write_png(path);
-        FAIL() << "no error for " << path;
-    } catch (const std::runtime_error& error) {
-        EXPECT_NE(std::string(error.what()).find(path), std::string::npos) << error.what();
     }
 }
 
