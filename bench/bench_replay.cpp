@@ -3,22 +3,20 @@
 //   a frame without a trace                 (at most 3x)
 //   a frame with its trace line to a file   (at most 8x)
 // The games walk, fire and fly through the levels on a random key script,
-// and start again when one ends. The ratios are printed after the table.
+// and start again when one ends.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/ratio_report.h"
 #include "platform/page.h"
 #include "tools/key_script.h"
 #include "tools/output_file.h"
@@ -120,73 +118,10 @@ void BM_MemsetPage(benchmark::State& state) {
 }
 BENCHMARK(BM_MemsetPage)->Unit(benchmark::kMicrosecond);
 
-// Prints each benchmark beside its floor once the table is done, from the
-// median of the repetitions when there are several.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const std::string& name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate) {
-                if (run.aggregate_name == "median") {
-                    medians_[name] = run.GetAdjustedRealTime();
-                }
-            } else {
-                times_[name].push_back(run.GetAdjustedRealTime());
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        struct Pair {
-            const char* measured;
-            const char* floor;
-            double target;
-        };
-        const Pair pairs[] = {
-            {"BM_ReplayFrame", "BM_MemsetPage", 3.0},
-            {"BM_ReplayFrameWithTrace", "BM_MemsetPage", 8.0},
-        };
-        for (const Pair& pair : pairs) {
-            const double measured = median(pair.measured);
-            const double floor = median(pair.floor);
-            if (measured <= 0 || floor <= 0) {
-                continue;
-            }
-            const double ratio = measured / floor;
-            std::printf("ratio %-23s / %-13s %6.2f  (target at most %.1f)%s\n", pair.measured,
-                        pair.floor, ratio, pair.target, ratio <= pair.target ? "" : "  OVER");
-        }
-    }
-
-  private:
-    double median(const std::string& name) {
-        if (const auto found = medians_.find(name); found != medians_.end()) {
-            return found->second;
-        }
-        std::vector<double>& times = times_[name];
-        if (times.empty()) {
-            return 0;
-        }
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    }
-
-    std::map<std::string, double> medians_;
-    std::map<std::string, std::vector<double>> times_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
-        return 1;
-    }
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    return ledges::bench::run_benchmarks(argc, argv,
+                                         {{"BM_ReplayFrame", "BM_MemsetPage", 3.0},
+                                          {"BM_ReplayFrameWithTrace", "BM_MemsetPage", 8.0}});
 }
