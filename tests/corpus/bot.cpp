@@ -116,8 +116,8 @@ std::vector<KeyCode> Bot::keys_for(const GameState& between) {
     }
     switch (goal_) {
         case Goal::ledge:
-            if (!settled_on_ice(s)) {
-                wander(s, plan, 14, true);
+            if (!settled_) {
+                settle_over_a_ledge(s, plan);
             }
             return plan.keys();
         case Goal::levels:
@@ -217,8 +217,16 @@ void Bot::make_the_last_kill(const GameState& s, Plan& plan) {
 }
 
 void Bot::walk_levels(const GameState& s, Plan& plan) {
-    if (s.counters.level_count == kBootsLevel && s.boots.placed == 1 &&
-        go_to_box(s, plan, kToTheBoots)) {
+    const bool on_boots_level = s.counters.level_count == kBootsLevel;
+    // A bullet from x 202 in the boots' box, fired towards rows 14 to 19,
+    // crosses the boots' pixels.
+    const bool bullet_through_boots = s.bullet.on == 1 && s.bullet.x == 202;
+    if (on_boots_level && in_boots_box(plan.x(), plan.y()) && !bullet_through_boots) {
+        plan.walk_to(202);
+        plan.press(plan.y() + 5 < 14 ? "x" : "w");
+        return;
+    }
+    if (on_boots_level && s.boots.placed == 1 && go_to_box(s, plan, kToTheBoots)) {
         return;
     }
     wander(s, plan, 14, true);
@@ -248,14 +256,38 @@ std::optional<KeyCode> Bot::fire_across_item(const GameState& s, const Plan& pla
     return std::nullopt;
 }
 
-// Once on ice, far enough from both ends for the flame to lie on it a while.
-bool Bot::settled_on_ice(const GameState& s) {
-    for (std::size_t i = 1; i < s.platforms.size() && !settled_; ++i) {
-        const game::Platform& p = s.platforms[i];
-        settled_ = p.kind == game::PlatformKind::icy && lies_on(s.player.x, s.player.y, p) &&
-                   s.player.x - p.x1 >= 40 && p.x2 - s.player.x >= 40;
+namespace {
+
+// An icy ledge with another one at most a dozen rows below it and under the
+// same stretch: sinking brings the two to one row, where the shots act on
+// both at once. The stretch is wide enough for the flame to lie on it a while.
+std::optional<Box> ice_over_a_ledge(const GameState& s) {
+    for (std::size_t i = 1; i < s.platforms.size(); ++i) {
+        for (std::size_t j = 1; j < s.platforms.size(); ++j) {
+            const game::Platform& ice = s.platforms[i];
+            const game::Platform& below = s.platforms[j];
+            const float low = std::max(ice.x1, below.x1);
+            const float high = std::min(ice.x2, below.x2);
+            const float depth = below.y - ice.y;
+            if (ice.kind == game::PlatformKind::icy && depth >= 1 && depth <= 12 &&
+                high - low >= 60 && ice.y - 12 >= s.player.y) {
+                return Box{low + 25, high - 25, ice.y - 12, ice.y - 12};
+            }
+        }
     }
-    return settled_;
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Settled once it stands in that stretch; it presses nothing more.
+void Bot::settle_over_a_ledge(const GameState& s, Plan& plan) {
+    const std::optional<Box> stretch = ice_over_a_ledge(s);
+    settled_ = stretch && plan.x() >= stretch->x_low && plan.x() <= stretch->x_high &&
+               plan.y() == stretch->y_low && standing_at(s, plan.x(), plan.y());
+    if (!settled_ && (!stretch || !go_to_box(s, plan, *stretch))) {
+        wander(s, plan, 14, true);
+    }
 }
 
 // Enemies 1 and 2 die in a few frames, enemy 3 takes long: with quick_only
@@ -324,24 +356,30 @@ bool Bot::go_to_box(const GameState& s, Plan& plan, const Box& box) {
         return true;
     }
     if (!standing && above) {
-        // Land on nothing above the box: the nearest place towards it that
-        // the next frame's fall does not stop on.
+        // Land nowhere but in the box: the nearest place towards it that the
+        // next frame's fall does not stop on elsewhere.
+        const float next_row = y + 1;
+        const auto stops_short = [&](float x) {
+            const bool in_box = x >= box.x_low && x <= box.x_high && next_row >= box.y_low &&
+                                next_row <= box.y_high;
+            return standing_at(s, x, next_row) && !in_box;
+        };
         std::optional<float> best;
         float x = plan.x();
         const float step = aim_x < x ? -1.0f : 1.0f;
-        if (!standing_at(s, x, y + 1)) {
+        if (!stops_short(x)) {
             best = x;
         }
         for (std::size_t i = 0; i < plan.room() && x != aim_x; ++i) {
             x += step;
-            if (!standing_at(s, x, y + 1)) {
+            if (!stops_short(x)) {
                 best = x;
             }
         }
         for (float d = 1; !best && d <= static_cast<float>(plan.room()); ++d) {
-            if (!standing_at(s, plan.x() + d, y + 1)) {
+            if (!stops_short(plan.x() + d)) {
                 best = plan.x() + d;
-            } else if (!standing_at(s, plan.x() - d, y + 1)) {
+            } else if (!stops_short(plan.x() - d)) {
                 best = plan.x() - d;
             }
         }

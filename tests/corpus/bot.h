@@ -11,9 +11,9 @@
 //   boots on the start ledge, in the frame after one that gave it the boots.
 // - levels: walks off every ledge, fires now and then and across pick-ups,
 //   and takes the boots.
-// - ledge: walks as levels does until it stands on a wide icy ledge other
-//   than the start ledge, then presses nothing more, so that the enemies'
-//   shots scorch and sink the ledge under it.
+// - ledge: walks as levels does until it stands on an icy ledge with another
+//   ledge a few rows below, then presses nothing more, so that the enemies'
+//   shots scorch the ledge under it and sink it onto the other.
 // win and levels flood the key queue now and then.
 
 #include <cstdint>
@@ -56,7 +56,7 @@ class Bot {
     void go_for_the_last_kill(const game::GameState& s, Plan& plan);
     void make_the_last_kill(const game::GameState& s, Plan& plan);
     void walk_levels(const game::GameState& s, Plan& plan);
-    bool settled_on_ice(const game::GameState& s);
+    void settle_over_a_ledge(const game::GameState& s, Plan& plan);
     bool go_to_box(const game::GameState& s, Plan& plan, const Box& box);
     void wander(const game::GameState& s, Plan& plan, float speed, bool down);
     void aim_at(const game::GameState& s, Plan& plan, std::size_t n);

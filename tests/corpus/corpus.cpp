@@ -29,8 +29,9 @@ constexpr std::array<CorpusCase, 4> kCases = {{
     // player falls off the bottom, key floods.
     {"walk-levels", {1000, 5}, 16000},
     // Standing still on an icy ledge: scorched to plain and to fire, sunk
-    // again and again.
-    {"ledge-scorch", {20000, 9}, 4000},
+    // again and again onto the row of the ledge below, where the shots lie
+    // on both.
+    {"ledge-scorch", {5000, 3}, 5000},
     // Hunting all three enemies, with pick-ups, shields, flying and floods,
     // past midnight, to the win at level 40 in the frame after the boots.
     {"hunt-win", {86000, 2}, 100000},
