@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "tests/corpus/corpus.h"
 #include "tools/key_script.h"
 #include "tools/replay_run.h"
 
@@ -37,21 +38,6 @@ constexpr bool kSanitized = false;
 constexpr std::uint64_t kFramesPerRun = kSanitized ? 25000 : 75000;
 
 // ---- random key scripts ---------------------------------------------------
-
-// A key as a script token: itself when printable, else #HH or ^HH.
-std::string token_of(const platform::KeyCode& key) {
-    char hex[8];
-    const auto last = static_cast<unsigned char>(key.back());
-    if (key.size() == 2) {
-        std::snprintf(hex, sizeof hex, "^%02X", last);
-        return hex;
-    }
-    if (last > ' ' && last < 0x7F) {
-        return key;
-    }
-    std::snprintf(hex, sizeof hex, "#%02X", last);
-    return hex;
-}
 
 // Walks come in runs, so that the figure leaves platforms and falls through
 // level after level; fire keys, flying keys and keys that do nothing are
@@ -96,7 +82,7 @@ std::string make_key_script(std::uint32_t seed, std::uint64_t frames) {
         }
         script << frame;
         for (const platform::KeyCode& key : keys) {
-            script << ' ' << token_of(key);
+            script << ' ' << corpus::script_token(key);
         }
         script << '\n';
     }
@@ -232,6 +218,25 @@ struct Reach {
 
 class Soak : public ::testing::TestWithParam<SoakRun> {};
 
+// The first frame of a level is compared with the last of the level before:
+// its new platforms are no change of kind and no sinking.
+void count_reach(const GameState& before, const replay::FrameRecord& record, bool level_started,
+                 Reach& reach) {
+    const GameState& s = record.state;
+    reach.max_level = std::max(reach.max_level, s.counters.level_count);
+    reach.level_starts += record.ended == replay::FrameEnded::falloff ? 1 : 0;
+    for (std::size_t k = 0; k < s.pickups.size(); ++k) {
+        reach.items_taken += before.pickups[k].placed == 1 && s.pickups[k].placed == 0 ? 1 : 0;
+    }
+    if (level_started) {
+        return;
+    }
+    for (std::size_t i = 0; i < s.platforms.size(); ++i) {
+        reach.kind_changes += s.platforms[i].kind != before.platforms[i].kind ? 1 : 0;
+        reach.sinks += s.platforms[i].y == before.platforms[i].y + 1 ? 1 : 0;
+    }
+}
+
 // Runs one game after another on fresh scripts until the run's frames are
 // spent; returns false after reporting a broken invariant.
 bool soak(const SoakRun& run, Reach& reach) {
@@ -243,6 +248,7 @@ bool soak(const SoakRun& run, Reach& reach) {
         replay::Replay replay({run.start_time, run.poll_us}, replay::parse_key_script(in));
         ++reach.games;
         GameState before = replay.game().state;
+        bool level_started = false;
         while (!replay.ended() && replay.frames_run() < frames_left) {
             const replay::FrameRecord record = replay.run_frame();
             const GameState& s = record.state;
@@ -258,18 +264,8 @@ bool soak(const SoakRun& run, Reach& reach) {
                               << "\n(the key script is that file; script seed " << seed << ")";
                 return false;
             }
-            reach.max_level = std::max(reach.max_level, s.counters.level_count);
-            reach.level_starts += record.ended == replay::FrameEnded::falloff ? 1 : 0;
-            for (std::size_t k = 0; k < 3; ++k) {
-                reach.items_taken +=
-                    before.pickups[k].placed == 1 && s.pickups[k].placed == 0 ? 1 : 0;
-            }
-            for (std::size_t i = 0; i < s.platforms.size(); ++i) {
-                if (record.ended != replay::FrameEnded::falloff) {
-                    reach.kind_changes += s.platforms[i].kind != before.platforms[i].kind ? 1 : 0;
-                    reach.sinks += s.platforms[i].y != before.platforms[i].y ? 1 : 0;
-                }
-            }
+            count_reach(before, record, level_started, reach);
+            level_started = record.ended == replay::FrameEnded::falloff;
             before = s;
         }
         reach.kills += replay.game().state.counters.kill_count;
@@ -278,9 +274,41 @@ bool soak(const SoakRun& run, Reach& reach) {
     return true;
 }
 
+// Play must have happened: the least a run reaches in every 25000 frames,
+// two and a half times or more below what each run reaches now, so that a
+// fault that freezes a part of the game (no fall, no enemy, no hit, no key)
+// fails.
+struct Floor {
+    std::uint64_t level_starts = 10;
+    float kills = 2;
+    std::uint64_t kind_changes = 2;
+    std::uint64_t sinks = 8;
+    // A pick-up comes every few thousand frames: too seldom for a floor in
+    // the sanitizer builds' shorter runs.
+    std::uint64_t items_taken = kSanitized ? 0 : 1;
+};
+constexpr std::uint64_t kFloorFrames = 25000;
+static_assert(kFramesPerRun % kFloorFrames == 0);
+
+void expect_play(const SoakRun& run, const Reach& reach) {
+    const Floor floor;
+    const std::uint64_t times = kFramesPerRun / kFloorFrames;
+    EXPECT_GE(reach.level_starts, floor.level_starts * times)
+        << "the player no longer falls through";
+    EXPECT_GE(reach.kills, floor.kills * static_cast<float>(times)) << "the enemies no longer die";
+    EXPECT_GE(reach.kind_changes, floor.kind_changes * times) << "the flame no longer scorches";
+    EXPECT_GE(reach.sinks, floor.sinks * times) << "the circle no longer sinks ledges";
+    // With the clock standing at midnight every draw comes from the same 256
+    // generator states, and none of them gives a pick-up.
+    if (run.start_time != 0 || run.poll_us != 0) {
+        EXPECT_GE(reach.items_taken, floor.items_taken * times) << "no pick-up is taken";
+    }
+}
+
 TEST_P(Soak, KeepsEveryInvariantBetweenFrames) {
     Reach reach;
     ASSERT_TRUE(soak(GetParam(), reach));
+    expect_play(GetParam(), reach);
     std::printf(
         "%llu frames in %llu games: level %g at most, %llu level starts, %g kills, %llu items "
         "taken, %llu platform kind changes, %llu sinks\n",
