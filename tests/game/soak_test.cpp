@@ -34,8 +34,8 @@ constexpr bool kSanitized = false;
 #endif
 
 // Frames of one soak run; there are kRuns.size() runs. The sanitizer builds
-// run 200,000 frames in all, the plain build three times as many.
-constexpr std::uint64_t kFramesPerRun = kSanitized ? 25000 : 75000;
+// run 800,000 frames in all, the plain build two and a half times as many.
+constexpr std::uint64_t kFramesPerRun = kSanitized ? 100000 : 250000;
 
 // ---- random key scripts ---------------------------------------------------
 
@@ -283,9 +283,7 @@ struct Floor {
     float kills = 2;
     std::uint64_t kind_changes = 2;
     std::uint64_t sinks = 8;
-    // A pick-up comes every few thousand frames: too seldom for a floor in
-    // the sanitizer builds' shorter runs.
-    std::uint64_t items_taken = kSanitized ? 0 : 1;
+    std::uint64_t items_taken = 1;
 };
 constexpr std::uint64_t kFloorFrames = 25000;
 static_assert(kFramesPerRun % kFloorFrames == 0);
