@@ -13,6 +13,8 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/wait_until.h"
+
 // What the desktop layer's threads are doing, as the kernel sees them: the
 // tests wait for a thread to get somewhere instead of for a fixed time, and
 // measure a wait's processor time against a thread that spins beside it,
@@ -27,14 +29,7 @@ inline constexpr std::chrono::seconds kPatience{60};
 
 template <typename Condition>
 bool eventually(Condition condition, std::chrono::milliseconds timeout = kPatience) {
-    const auto deadline = Clock::now() + timeout;
-    while (!condition()) {
-        if (Clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return ledges::testing::wait_until(condition, timeout);
 }
 
 inline pid_t this_thread_id() {

@@ -7,11 +7,11 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "tests/e2e/support/child_process.h"
 #include "tests/e2e/support/x_client.h"
 #include "tests/e2e/support/x_server.h"
+#include "tests/support/wait_until.h"
 
 namespace ledges::testing {
 namespace {
@@ -21,17 +21,6 @@ using namespace std::chrono_literals;
 // Far beyond what a start or an end takes, even under a sanitizer on a busy
 // machine: they only bound a failure.
 constexpr auto kDeadline = 60s;
-
-bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
 
 // The sockets a process holds: an X server's listening ones and one for each
 // client, from the first byte of its connection on.

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "game/game.h"
+#include "tests/support/wait_until.h"
 #include "tools/key_script.h"
 #include "tools/quoted_excerpt.h"
 #include "tools/replay_run.h"
@@ -454,17 +455,10 @@ TEST_F(ReplayProgram, WritesATraceLineAFrameAndThePicture) {
     EXPECT_EQ(read_file(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
-// Wait for a condition with a deadline that only a hung program misses.
+// A deadline that only a hung program misses.
 template <typename Condition>
 bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return ledges::testing::wait_until(condition, std::chrono::seconds(120));
 }
 
 bool is_png(const std::string& bytes) {
