@@ -90,7 +90,15 @@ void Game::check_end() {
 void Game::poll_keyboard() {
     GameCounters& counters = state.counters;
     for (;;) {
-        platform::KeyPolls polls = platform_.poll_for_key(idle_polls_to_end(counters.idle_polls));
+        platform::KeyPolls polls;
+        try {
+            platform_.poll_for_key(idle_polls_to_end(counters.idle_polls), polls);
+        } catch (...) {
+            // A back end that ends the run from inside a poll: the idle polls
+            // before it count, as they do when polled one at a time.
+            counters.idle_polls += static_cast<float>(polls.idle_polls);
+            throw;
+        }
         // Whole counts below kIdlePollsPerFrame add exactly, as one by one.
         counters.idle_polls += static_cast<float>(polls.idle_polls);
         counters.last_key = std::move(polls.key);

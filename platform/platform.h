@@ -12,8 +12,8 @@ namespace ledges::platform {
 // an ordinary key, or a zero byte followed by the scan code for an extended key.
 using KeyCode = std::string;
 
-// What a run of polls found: how many found no key, and the key that ended
-// the run, empty when the polls ran out first.
+// What a run of polls found so far: how many found no key, and the key that
+// ended the run, empty while none has.
 struct KeyPolls {
     std::uint64_t idle_polls = 0;
     KeyCode key;
@@ -49,18 +49,19 @@ class Platform {
     // Yields the processor once, then takes the oldest waiting key, if any.
     virtual KeyCode read_key() = 0;
     // Polls as read_key does, up to max_polls times, and stops at the first
-    // poll that finds a key. A back end may count a run of idle polls at
-    // once where nothing can tell it from polling one at a time.
-    virtual KeyPolls poll_for_key(std::uint64_t max_polls) {
-        KeyPolls polls;
-        while (polls.idle_polls < max_polls) {
+    // poll that finds a key, leaving it in polls.key. Each idle poll is added
+    // to polls.idle_polls as it is made, so a poll that throws leaves the
+    // count of those before it, as polling one at a time would. A back end
+    // may count a run of idle polls at once where nothing can tell it from
+    // polling one at a time.
+    virtual void poll_for_key(std::uint64_t max_polls, KeyPolls& polls) {
+        for (std::uint64_t poll = 0; poll < max_polls; ++poll) {
             polls.key = read_key();
             if (!polls.key.empty()) {
-                break;
+                return;
             }
             ++polls.idle_polls;
         }
-        return polls;
     }
     // Local time of day in ticks of 1/18.2 s.
     virtual double seconds_since_midnight() = 0;

@@ -133,16 +133,11 @@ void ReplayPlatform::release_keys() {
 
 // Nothing in a frame reads a key before its polling, so the first poll of a
 // frame is the moment its polling starts.
-platform::KeyCode ReplayPlatform::read_key() {
-    release_keys();
-    return HeadlessPlatform::read_key();
-}
-
-platform::KeyPolls ReplayPlatform::poll_for_key(std::uint64_t max_polls) {
+void ReplayPlatform::poll_keys(std::uint64_t max_polls, platform::KeyPolls& polls) {
     if (max_polls > 0) {
         release_keys();
     }
-    return HeadlessPlatform::poll_for_key(max_polls);
+    HeadlessPlatform::poll_keys(max_polls, polls);
 }
 
 Replay::Replay(const RunSettings& settings, KeyScript script)

@@ -66,8 +66,8 @@ class ReplayPlatform : public platform::HeadlessPlatform {
     // Puts the held keys into the queue now.
     void release_keys();
 
-    platform::KeyCode read_key() override;
-    platform::KeyPolls poll_for_key(std::uint64_t max_polls) override;
+  protected:
+    void poll_keys(std::uint64_t max_polls, platform::KeyPolls& polls) override;
 
   private:
     const std::vector<platform::KeyCode>* held_ = nullptr;

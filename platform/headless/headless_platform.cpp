@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <stdexcept>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/music.h"
@@ -14,20 +15,26 @@ HeadlessPlatform::HeadlessPlatform(double start_time, double poll_us)
     : start_time_(start_time), poll_us_(poll_us) {}
 
 KeyCode HeadlessPlatform::read_key() {
-    ++polls_;
-    return keys_.pop();
+    KeyPolls polls;
+    poll_keys(1, polls);
+    return std::move(polls.key);
 }
 
-KeyPolls HeadlessPlatform::poll_for_key(std::uint64_t max_polls) {
+void HeadlessPlatform::poll_for_key(std::uint64_t max_polls, KeyPolls& polls) {
+    poll_keys(max_polls, polls);
+}
+
+void HeadlessPlatform::poll_keys(std::uint64_t max_polls, KeyPolls& polls) {
     if (max_polls == 0) {
-        return {};
+        return;
     }
     if (keys_.empty()) {
         polls_ += max_polls;
-        return {max_polls, {}};
+        polls.idle_polls += max_polls;
+        return;
     }
     ++polls_;
-    return {0, keys_.pop()};
+    polls.key = keys_.pop();
 }
 
 // Replays depend on this reading to the last bit: keep the order of the

@@ -28,11 +28,10 @@ class HeadlessPlatform : public CorePlatform {
     // microseconds that each key poll takes.
     explicit HeadlessPlatform(double start_time = 0.0, double poll_us = 0.0);
 
-    // Counts the poll and takes the oldest key; no real yield.
-    KeyCode read_key() override;
-    // Keys arrive only through press_key, so with none waiting every poll
-    // of the run is idle: they are counted in one step.
-    KeyPolls poll_for_key(std::uint64_t max_polls) override;
+    // Both ways of polling go through poll_keys, so a back end built on
+    // this one sees every poll by overriding that alone.
+    KeyCode read_key() final;
+    void poll_for_key(std::uint64_t max_polls, KeyPolls& polls) final;
     // floor(fmod(T + P * U / 1e6, 86400) * 18.2) / 18.2 with P the polls so
     // far: whole ticks of the day, back to 0 at midnight.
     double seconds_since_midnight() override;
@@ -49,6 +48,12 @@ class HeadlessPlatform : public CorePlatform {
     std::vector<std::uint8_t> encode_png() const;
 
   protected:
+    // A run of polls as poll_for_key describes it; read_key is a run of
+    // one. Each poll counts, and takes the oldest key; no real yield. Keys
+    // arrive only through press_key, so with none waiting every poll of the
+    // run is idle: they are counted in one step.
+    virtual void poll_keys(std::uint64_t max_polls, KeyPolls& polls);
+
     // Writes the prompt as the real one does, then throws ProgramEnded.
     [[noreturn]] void do_end_program() override;
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/headless/headless_platform.h"
@@ -27,10 +28,10 @@ class LoggingPlatform : public platform::HeadlessPlatform {
     // Handed out by next_random instead of the generator's values while any
     // are left.
     std::deque<double> randoms;
-    // read_key returns the key at these 1-based poll numbers in place of
+    // The poll of each of these 1-based numbers finds this key in place of
     // what the queue gives.
     std::map<std::uint64_t, platform::KeyCode> keys_at_poll;
-    // When not 0, read_key ends the program at this poll number.
+    // When not 0, the poll of this number ends the program.
     std::uint64_t end_at_poll = 0;
 
     void set_screen_mode(int mode) override {
@@ -75,18 +76,6 @@ class LoggingPlatform : public platform::HeadlessPlatform {
         log.push_back("play_music " + std::string(notes));
         HeadlessPlatform::play_music(notes);
     }
-    // Every poll goes through read_key below, one at a time.
-    platform::KeyPolls poll_for_key(std::uint64_t max_polls) override {
-        return Platform::poll_for_key(max_polls);
-    }
-    platform::KeyCode read_key() override {
-        platform::KeyCode key = HeadlessPlatform::read_key();
-        if (end_at_poll != 0 && polls() == end_at_poll) {
-            end_program();
-        }
-        const auto scheduled = keys_at_poll.find(polls());
-        return scheduled == keys_at_poll.end() ? key : scheduled->second;
-    }
 
     // The entries of the log that start with `prefix`.
     std::vector<std::string> calls(std::string_view prefix) const {
@@ -99,7 +88,29 @@ class LoggingPlatform : public platform::HeadlessPlatform {
         return found;
     }
 
+  protected:
+    // One poll at a time, whichever way the game polls.
+    void poll_keys(std::uint64_t max_polls, platform::KeyPolls& polls) override {
+        for (std::uint64_t poll = 0; poll < max_polls; ++poll) {
+            polls.key = poll_once();
+            if (!polls.key.empty()) {
+                return;
+            }
+            ++polls.idle_polls;
+        }
+    }
+
   private:
+    platform::KeyCode poll_once() {
+        platform::KeyPolls one;
+        HeadlessPlatform::poll_keys(1, one);
+        if (end_at_poll != 0 && polls() == end_at_poll) {
+            end_program();
+        }
+        const auto scheduled = keys_at_poll.find(polls());
+        return scheduled == keys_at_poll.end() ? std::move(one.key) : scheduled->second;
+    }
+
     static std::string number(double value) {
         std::string text = std::to_string(value);
         text.erase(text.find_last_not_of('0') + 1);

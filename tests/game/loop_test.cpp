@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -132,15 +133,17 @@ class RunsOfPolls : public platform::HeadlessPlatform {
     std::deque<platform::KeyPolls> runs;
     std::vector<std::uint64_t> allowed;
 
-    platform::KeyPolls poll_for_key(std::uint64_t max_polls) override {
+  protected:
+    void poll_keys(std::uint64_t max_polls, platform::KeyPolls& polls) override {
         allowed.push_back(max_polls);
         if (runs.empty()) {
             ADD_FAILURE() << "more runs asked for than given";
-            return {max_polls, {}};
+            polls.idle_polls += max_polls;
+            return;
         }
-        platform::KeyPolls run = runs.front();
+        polls.idle_polls += runs.front().idle_polls;
+        polls.key = runs.front().key;
         runs.pop_front();
-        return run;
     }
 };
 
@@ -201,6 +204,38 @@ TEST(PollKeyboard, RunsOfPollsLeaveWhatPollingOneByOneLeaves) {
         EXPECT_EQ(in_runs.seconds_since_midnight(), one_by_one.seconds_since_midnight());
         EXPECT_EQ(numbers_of(batched.state), numbers_of(single.state));
         EXPECT_EQ(batched.state.counters.last_key, single.state.counters.last_key);
+    }
+}
+
+struct ThrowingPollCase {
+    float idle_before;
+    std::map<std::uint64_t, platform::KeyCode> keys_at_poll;
+    std::uint64_t end_at_poll;
+    float idle_after;
+};
+
+// A back end that ends the run from inside a poll: the idle polls before
+// that poll count, as they do when polled one at a time, the polls before a
+// key included.
+TEST(PollKeyboard, IdlePollsBeforeAPollThatThrowsStillCount) {
+    const ThrowingPollCase cases[] = {
+        {0, {}, 1, 0},
+        {0, {}, 5000, 4999},
+        {0, {{10, "4"}}, 5000, 4998},
+        {9990, {}, 3, 9992},
+        {0, {{1, "4"}, {2, "4"}}, 3, 0},
+    };
+    for (const ThrowingPollCase& c : cases) {
+        LoggingPlatform platform;
+        platform.keys_at_poll = c.keys_at_poll;
+        platform.end_at_poll = c.end_at_poll;
+        Game game(platform);
+        game.state.counters.idle_polls = c.idle_before;
+        game.state.player.x = 100;
+        EXPECT_THROW(game.poll_keyboard(), platform::ProgramEnded);
+        EXPECT_EQ(game.state.counters.idle_polls, c.idle_after) << c.end_at_poll;
+        EXPECT_EQ(game.state.player.x, 100 - static_cast<float>(c.keys_at_poll.size()))
+            << c.end_at_poll;
     }
 }
 

@@ -57,8 +57,10 @@ TEST(HeadlessPlatform, PollForKeyCountsIdleRunsInOneStepAndStopsAtAKey) {
             in_runs.press_key(key);
             one_by_one.press_key(key);
         }
-        const KeyPolls polls = in_runs.poll_for_key(c.max_polls);
-        const KeyPolls expected = one_by_one.Platform::poll_for_key(c.max_polls);
+        KeyPolls polls;
+        in_runs.poll_for_key(c.max_polls, polls);
+        KeyPolls expected;
+        one_by_one.Platform::poll_for_key(c.max_polls, expected);
         EXPECT_EQ(polls.idle_polls, c.idle_polls) << c.max_polls;
         EXPECT_EQ(polls.key, c.key) << c.max_polls;
         EXPECT_EQ(expected.idle_polls, c.idle_polls) << c.max_polls;
@@ -67,6 +69,36 @@ TEST(HeadlessPlatform, PollForKeyCountsIdleRunsInOneStepAndStopsAtAKey) {
         EXPECT_EQ(in_runs.seconds_since_midnight(), one_by_one.seconds_since_midnight());
         EXPECT_EQ(in_runs.keys().size(), c.keys_left) << c.max_polls;
     }
+}
+
+// Counts the polls that reach the one hook a back end built on the headless
+// one may override.
+class PollsSeen : public HeadlessPlatform {
+  public:
+    std::uint64_t seen = 0;
+
+  protected:
+    void poll_keys(std::uint64_t max_polls, KeyPolls& polls) override {
+        const std::uint64_t before = this->polls();
+        HeadlessPlatform::poll_keys(max_polls, polls);
+        seen += this->polls() - before;
+    }
+};
+
+TEST(HeadlessPlatform, EveryPollOfBothWaysOfPollingReachesTheOneHook) {
+    PollsSeen platform;
+    Platform& game_side = platform;
+    platform.press_key("4");
+    EXPECT_EQ(game_side.read_key(), "4");
+    EXPECT_EQ(game_side.read_key(), "");
+    KeyPolls polls;
+    game_side.poll_for_key(10000, polls);
+    platform.press_key("6");
+    KeyPolls with_key;
+    game_side.poll_for_key(10000, with_key);
+    EXPECT_EQ(with_key.key, "6");
+    EXPECT_EQ(platform.polls(), 10003u);
+    EXPECT_EQ(platform.seen, platform.polls());
 }
 
 // floor(fmod(T + P * U / 1e6, 86400) * 18.2) / 18.2, with P the polls so far.
