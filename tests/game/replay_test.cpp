@@ -108,6 +108,19 @@ TEST(KeyScript, KeepsTheFirstFifteenKeysOfEachFrameInFileOrder) {
     }
 }
 
+// A look-up puts the frames in order; keys added after it still append to
+// their frame's.
+TEST(KeyScript, AppendsKeysAddedAfterALookUp) {
+    KeyScript script;
+    script.add(2, "b");
+    script.add(1, "a");
+    EXPECT_EQ(keys_of(script.keys_for(1)), std::vector<KeyCode>{"a"});
+    script.add(2, "c");
+    script.add(1, "d");
+    EXPECT_EQ(keys_of(script.keys_for(2)), (std::vector<KeyCode>{"b", "c"}));
+    EXPECT_EQ(keys_of(script.keys_for(1)), (std::vector<KeyCode>{"a", "d"}));
+}
+
 struct BadScriptCase {
     std::string text;
     std::size_t line;
