@@ -33,26 +33,6 @@ char temp_paths[kTempSlots][PATH_MAX];
 std::atomic<bool> temp_active[kTempSlots];
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads it");
 
-// The signals whose default action ends the program and that a handler may
-// catch, but those that report a crash (SIGABRT, SIGBUS, SIGFPE, SIGILL,
-// SIGSEGV, SIGSYS, SIGTRAP).
-const sigset_t& ending_signals() {
-    static const sigset_t signals = [] {
-        sigset_t set;
-        sigemptyset(&set);
-        for (const int signal_number :
-             {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGPOLL,
-              SIGPROF, SIGVTALRM, SIGXCPU, SIGPWR, SIGSTKFLT}) {
-            sigaddset(&set, signal_number);
-        }
-        for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-            sigaddset(&set, signal_number);
-        }
-        return set;
-    }();
-    return signals;
-}
-
 extern "C" void remove_temp_files(int signal_number) {
     for (int i = 0; i < kTempSlots; ++i) {
         if (temp_active[i]) {
@@ -64,33 +44,43 @@ extern "C" void remove_temp_files(int signal_number) {
     raise(signal_number);
 }
 
-// A signal that was ignored when the program started stays ignored.
-void take_over_signals() {
-    static const bool done = [] {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigaction(SIGXFSZ, &ignore, nullptr);
+// The signals whose default action ends the program and that a handler may
+// catch, but those that report a crash (SIGABRT, SIGBUS, SIGFPE, SIGILL,
+// SIGSEGV, SIGSYS, SIGTRAP). The first call hands them to remove_temp_files,
+// but those that the program started ignoring, and ignores SIGXFSZ.
+const sigset_t& taken_over_signals() {
+    static const sigset_t signals = [] {
         struct sigaction action {};
+        action.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &action, nullptr);
+        sigemptyset(&action.sa_mask);
+        for (const int signal_number :
+             {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGPOLL,
+              SIGPROF, SIGVTALRM, SIGXCPU, SIGPWR, SIGSTKFLT}) {
+            sigaddset(&action.sa_mask, signal_number);
+        }
+        for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+            sigaddset(&action.sa_mask, signal_number);
+        }
         action.sa_handler = remove_temp_files;
-        action.sa_mask = ending_signals();
         action.sa_flags = SA_RESETHAND;
         for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
             struct sigaction current {};
-            if (sigismember(&ending_signals(), signal_number) == 1 &&
+            if (sigismember(&action.sa_mask, signal_number) == 1 &&
                 sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
                 sigaction(signal_number, &action, nullptr);
             }
         }
-        return true;
+        return action.sa_mask;
     }();
-    static_cast<void>(done);
+    return signals;
 }
 
-// Holds the ending signals back while temporary files come and go, so that
+// Holds those signals back while temporary files come and go, so that
 // the handler never sees one half made or half gone.
 class SignalsHeld {
   public:
-    SignalsHeld() { pthread_sigmask(SIG_BLOCK, &ending_signals(), &before_); }
+    SignalsHeld() { pthread_sigmask(SIG_BLOCK, &taken_over_signals(), &before_); }
     ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
@@ -105,13 +95,19 @@ class SignalsHeld {
     throw OutputError(std::strerror(errno));
 }
 
-std::string full_path(const std::filesystem::path& path) {
+// The full path that a temporary file takes the place of: an existing
+// file's after its links, a new one's in the full path of its folder.
+std::string target_path(const std::filesystem::path& path, bool exists) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    std::filesystem::path full = std::filesystem::canonical(path, error);
+    const fs::path target =
+        exists ? fs::canonical(path, error)
+               : fs::canonical(path.has_parent_path() ? path.parent_path() : ".", error) /
+                     path.filename();
     if (error) {
         throw OutputError(error.message());
     }
-    return full.string();
+    return target.string();
 }
 
 // Creates `.NAME.XXXXXX` beside the target, its name cut so that it stays a
@@ -141,7 +137,7 @@ int create_temp_file(const std::filesystem::path& target, char (&path)[PATH_MAX]
 }  // namespace
 
 OutputFile::OutputFile(const std::string& path) : path_(path) {
-    take_over_signals();
+    taken_over_signals();
     try {
         open_output();
     } catch (...) {
@@ -170,7 +166,7 @@ void OutputFile::open_output() {
         if (struct stat link{}; lstat(path_.c_str(), &link) == 0) {
             throw OutputError("it is a link to a file that does not exist");
         }
-        make_temp_file(target_for_new_file());
+        make_temp_file(target_path(path_, false));
         return;
     }
     existed_ = true;
@@ -179,7 +175,7 @@ void OutputFile::open_output() {
         if (faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
             fail_with_errno();
         }
-        make_temp_file(full_path(path_));
+        make_temp_file(target_path(path_, true));
         return;
     }
     if (S_ISBLK(info_.st_mode)) {
@@ -189,12 +185,6 @@ void OutputFile::open_output() {
     if (!S_ISFIFO(info_.st_mode)) {
         open_in_place();
     }
-}
-
-std::string OutputFile::target_for_new_file() const {
-    const std::filesystem::path given(path_);
-    const std::filesystem::path folder = given.has_parent_path() ? given.parent_path() : ".";
-    return (std::filesystem::path(full_path(folder)) / given.filename()).string();
 }
 
 bool OutputFile::same_file(const OutputFile& other) const {

@@ -63,7 +63,6 @@ class OutputFile {
     void open_output();
     void open_in_place();
     void make_temp_file(std::string target);
-    std::string target_for_new_file() const;
     void keep_old_permissions();
     void flush();
     void discard();
