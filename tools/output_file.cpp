@@ -2,16 +2,20 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
-#include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
+#include <random>
 #include <system_error>
+#include <utility>
 
 namespace ledges::replay {
 
@@ -22,16 +26,16 @@ constexpr std::size_t kBufferBytes = 1 << 16;
 // ---- temporary files that a signal removes --------------------------------
 
 constexpr int kTempSlots = 4;
-constexpr std::array kCleanupSignals = {SIGHUP, SIGINT, SIGPIPE, SIGTERM};
 
 // Read by the signal handler: a slot's path is complete before it is marked
-// active, and both change only while the signals are blocked.
+// active, and both change only while the ending signals are blocked.
 char temp_paths[kTempSlots][PATH_MAX];
-volatile std::sig_atomic_t temp_active[kTempSlots];
+std::atomic<bool> temp_active[kTempSlots];
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler reads it");
 
 extern "C" void remove_temp_files(int signal_number) {
     for (int i = 0; i < kTempSlots; ++i) {
-        if (temp_active[i] != 0) {
+        if (temp_active[i]) {
             unlink(temp_paths[i]);
         }
     }
@@ -40,39 +44,44 @@ extern "C" void remove_temp_files(int signal_number) {
     raise(signal_number);
 }
 
-// A signal that was ignored when the program started stays ignored.
-void install_cleanup_handlers() {
-    static bool installed = false;
-    if (installed) {
-        return;
-    }
-    installed = true;
-    for (const int signal_number : kCleanupSignals) {
-        struct sigaction current {};
-        if (sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) {
-            continue;
-        }
+// The signals whose default action ends the program and that a handler may
+// catch, but those that report a crash (SIGABRT, SIGBUS, SIGFPE, SIGILL,
+// SIGSEGV, SIGSYS, SIGTRAP). The first call hands them to remove_temp_files,
+// but those that the program started ignoring, and ignores SIGXFSZ.
+const sigset_t& taken_over_signals() {
+    static const sigset_t signals = [] {
         struct sigaction action {};
-        action.sa_handler = remove_temp_files;
+        action.sa_handler = SIG_IGN;
+        sigaction(SIGXFSZ, &action, nullptr);
         sigemptyset(&action.sa_mask);
+        for (const int signal_number :
+             {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGUSR1, SIGUSR2, SIGPOLL,
+              SIGPROF, SIGVTALRM, SIGXCPU, SIGPWR, SIGSTKFLT}) {
+            sigaddset(&action.sa_mask, signal_number);
+        }
+        for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+            sigaddset(&action.sa_mask, signal_number);
+        }
+        action.sa_handler = remove_temp_files;
         action.sa_flags = SA_RESETHAND;
-        sigaction(signal_number, &action, nullptr);
-    }
+        for (int signal_number = 1; signal_number < NSIG; ++signal_number) {
+            struct sigaction current {};
+            if (sigismember(&action.sa_mask, signal_number) == 1 &&
+                sigaction(signal_number, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+                sigaction(signal_number, &action, nullptr);
+            }
+        }
+        return action.sa_mask;
+    }();
+    return signals;
 }
 
-// Holds the cleanup signals back while temporary files come and go, so that
+// Holds those signals back while temporary files come and go, so that
 // the handler never sees one half made or half gone.
 class SignalsHeld {
   public:
-    SignalsHeld() {
-        sigset_t held;
-        sigemptyset(&held);
-        for (const int signal_number : kCleanupSignals) {
-            sigaddset(&held, signal_number);
-        }
-        sigprocmask(SIG_BLOCK, &held, &before_);
-    }
-    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld() { pthread_sigmask(SIG_BLOCK, &taken_over_signals(), &before_); }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
 
@@ -80,171 +89,133 @@ class SignalsHeld {
     sigset_t before_;
 };
 
-// ---- looking at paths -----------------------------------------------------
+// ---- naming and making files ----------------------------------------------
 
 [[noreturn]] void fail_with_errno() {
     throw OutputError(std::strerror(errno));
 }
 
-FileIdentity identity_of(const struct stat& info) {
-    FileIdentity identity;
-    identity.known = true;
-    identity.exists = true;
-    identity.regular = S_ISREG(info.st_mode);
-    identity.device = info.st_dev;
-    identity.inode = info.st_ino;
-    return identity;
-}
-
-mode_t new_file_mode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-std::string full_path(const std::filesystem::path& path) {
+// The full path that a temporary file takes the place of: an existing
+// file's after its links, a new one's in the full path of its folder.
+std::string target_path(const std::filesystem::path& path, bool exists) {
+    namespace fs = std::filesystem;
     std::error_code error;
-    std::filesystem::path full = std::filesystem::canonical(path, error);
+    const fs::path target =
+        exists ? fs::canonical(path, error)
+               : fs::canonical(path.has_parent_path() ? path.parent_path() : ".", error) /
+                     path.filename();
     if (error) {
         throw OutputError(error.message());
     }
-    return full.string();
+    return target.string();
 }
 
-// `.NAME.XXXXXX` beside the target, its name cut so that it stays a
-// legal file name.
-std::string temp_template(const std::filesystem::path& target) {
+// Creates `.NAME.XXXXXX` beside the target, its name cut so that it stays a
+// legal file name, and returns its descriptor, or -1 with errno set. Mode
+// 0666 leaves the rest to the umask, as for any new file.
+int create_temp_file(const std::filesystem::path& target, char (&path)[PATH_MAX]) {
+    static std::minstd_rand random(static_cast<unsigned>(getpid()) ^
+                                   static_cast<unsigned>(std::time(nullptr)));
     std::string name = target.filename().string();
     name.resize(std::min<std::size_t>(name.size(), 200));
-    return (target.parent_path() / ("." + name + ".XXXXXX")).string();
+    const std::string stem = (target.parent_path() / ("." + name + ".")).string();
+    if (stem.size() + 6 >= PATH_MAX) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::snprintf(path, PATH_MAX, "%s%06x", stem.c_str(),
+                      static_cast<unsigned>(random()) & 0xFFFFFF);
+        const int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return -1;
 }
 
 }  // namespace
 
-bool FileIdentity::same_file(const FileIdentity& other) const {
-    if (!known || !other.known || exists != other.exists) {
-        return false;
-    }
-    return exists ? device == other.device && inode == other.inode : path == other.path;
-}
-
-FileIdentity identify_file(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        return {};
-    }
-    return identity_of(info);
-}
-
 OutputFile::OutputFile(const std::string& path) : path_(path) {
-    buffer_.reserve(kBufferBytes);
+    taken_over_signals();
     try {
-        make_ready();
+        open_output();
     } catch (...) {
         discard();
         throw;
     }
 }
 
-void OutputFile::make_ready() {
-    const std::string& path = path_;
-    if (path == "-") {
-        kind_ = Kind::standard_output;
+OutputFile::~OutputFile() {
+    discard();
+}
+
+void OutputFile::open_output() {
+    if (path_ == "-") {
         fd_ = STDOUT_FILENO;
-        if (struct stat info{}; fstat(fd_, &info) == 0) {
-            identity_ = identity_of(info);
+        if (fstat(fd_, &info_) != 0) {
+            fail_with_errno();
         }
+        existed_ = true;
         return;
     }
-    struct stat link_info {};
-    if (lstat(path.c_str(), &link_info) != 0) {
+    if (stat(path_.c_str(), &info_) != 0) {
         if (errno != ENOENT) {
             fail_with_errno();
         }
-        make_ready_for_new_file();
-        return;
-    }
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT) {
+        if (struct stat link{}; lstat(path_.c_str(), &link) == 0) {
             throw OutputError("it is a link to a file that does not exist");
         }
-        fail_with_errno();
-    }
-    identity_ = identity_of(info);
-    if (S_ISDIR(info.st_mode)) {
-        throw OutputError("it is a folder");
-    }
-    if (S_ISFIFO(info.st_mode) || S_ISCHR(info.st_mode)) {
-        kind_ = Kind::in_place;
+        make_temp_file(target_path(path_, false));
         return;
     }
-    if (!S_ISREG(info.st_mode)) {
-        throw OutputError("it is neither a file, a FIFO nor a character device");
-    }
-    // Only a file the program could write is replaced.
-    const int probe = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (probe < 0) {
-        fail_with_errno();
-    }
-    close(probe);
-    const Owner owner{info.st_uid, info.st_gid};
-    make_ready_to_replace(full_path(path), info.st_mode & 07777, &owner);
-}
-
-OutputFile::~OutputFile() {
-    if (!committed_) {
-        discard();
-    }
-}
-
-void OutputFile::make_ready_for_new_file() {
-    const std::filesystem::path given(path_);
-    if (!given.has_filename()) {
-        throw OutputError("it names a folder");
-    }
-    const std::filesystem::path folder = given.has_parent_path() ? given.parent_path() : ".";
-    std::string target = (std::filesystem::path(full_path(folder)) / given.filename()).string();
-    identity_.known = true;
-    identity_.path = target;
-    make_ready_to_replace(std::move(target), new_file_mode(), nullptr);
-}
-
-void OutputFile::make_ready_to_replace(std::string target, mode_t mode, const Owner* owner) {
-    kind_ = Kind::replacing;
-    target_ = std::move(target);
-    std::string name = temp_template(target_);
-    if (name.size() >= PATH_MAX) {
-        throw OutputError(std::strerror(ENAMETOOLONG));
-    }
-    install_cleanup_handlers();
-    {
-        const SignalsHeld held;
-        int slot = 0;
-        while (slot < kTempSlots && temp_active[slot] != 0) {
-            ++slot;
-        }
-        if (slot == kTempSlots) {
-            throw OutputError("too many outputs at once");
-        }
-        std::memcpy(temp_paths[slot], name.c_str(), name.size() + 1);
-        fd_ = mkostemp(temp_paths[slot], O_CLOEXEC);
-        if (fd_ < 0) {
+    existed_ = true;
+    if (S_ISREG(info_.st_mode)) {
+        // Only a file the program may write is replaced.
+        if (faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
             fail_with_errno();
         }
-        temp_active[slot] = 1;
-        temp_slot_ = slot;
+        make_temp_file(target_path(path_, true));
+        return;
     }
-    if (fchmod(fd_, mode) != 0) {
+    if (S_ISBLK(info_.st_mode)) {
+        throw OutputError("it is a block device");
+    }
+    kind_ = Kind::in_place;
+    if (!S_ISFIFO(info_.st_mode)) {
+        open_in_place();
+    }
+}
+
+bool OutputFile::same_file(const OutputFile& other) const {
+    if (!existed_ || !other.existed_) {
+        return !existed_ && !other.existed_ && target_ == other.target_;
+    }
+    return writes(other.info_);
+}
+
+bool OutputFile::writes(const struct stat& info) const {
+    return existed_ && !S_ISCHR(info_.st_mode) && info_.st_dev == info.st_dev &&
+           info_.st_ino == info.st_ino;
+}
+
+void OutputFile::make_temp_file(std::string target) {
+    kind_ = Kind::replacing;
+    target_ = std::move(target);
+    const SignalsHeld held;
+    int slot = 0;
+    while (slot < kTempSlots && temp_active[slot]) {
+        ++slot;
+    }
+    if (slot == kTempSlots) {
+        throw OutputError("too many outputs at once");
+    }
+    fd_ = create_temp_file(target_, temp_paths[slot]);
+    if (fd_ < 0) {
         fail_with_errno();
     }
-    // Only a privileged program may give a file away; the others keep the
-    // old file's permissions alone.
-    if (owner != nullptr && (owner->user != geteuid() || owner->group != getegid())) {
-        if (fchown(fd_, owner->user, owner->group) != 0) {
-            // Not allowed: the new file is the program's own, as a new one is.
-        }
-    }
+    temp_active[slot] = true;
+    temp_slot_ = slot;
 }
 
 void OutputFile::open_in_place() {
@@ -252,92 +223,90 @@ void OutputFile::open_in_place() {
     if (fd_ < 0) {
         fail_with_errno();
     }
-    // A FIFO or device that became a regular file meanwhile is not written
-    // over in place.
-    struct stat info {};
-    if (fstat(fd_, &info) != 0 || S_ISREG(info.st_mode) || S_ISDIR(info.st_mode)) {
-        close(fd_);
-        fd_ = -1;
+    // What took the place of the FIFO or device meanwhile is not written
+    // over.
+    struct stat opened {};
+    if (fstat(fd_, &opened) != 0 || opened.st_dev != info_.st_dev ||
+        opened.st_ino != info_.st_ino) {
         throw OutputError("it changed while the program ran");
     }
 }
 
 void OutputFile::write(std::string_view bytes) {
-    if (buffer_.size() + bytes.size() > kBufferBytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBufferBytes) {
         flush();
-    }
-    if (bytes.size() >= kBufferBytes) {
-        write_all(bytes);
-    } else {
-        buffer_.insert(buffer_.end(), bytes.begin(), bytes.end());
     }
 }
 
 void OutputFile::flush() {
-    write_all({buffer_.data(), buffer_.size()});
-    buffer_.clear();
-}
-
-void OutputFile::write_all(std::string_view bytes) {
     if (fd_ < 0) {
         open_in_place();
     }
-    while (!bytes.empty()) {
+    for (std::string_view bytes = buffer_; !bytes.empty();) {
         const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        if (written < 0 && errno != EINTR) {
             fail_with_errno();
         }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
+        bytes.remove_prefix(static_cast<std::size_t>(std::max<ssize_t>(written, 0)));
+    }
+    buffer_.clear();
+}
+
+void OutputFile::finish() {
+    // Even an empty output opens a FIFO, so that its reader sees the end.
+    flush();
+    if (kind_ == Kind::standard_output) {
+        return;
+    }
+    if (kind_ == Kind::replacing) {
+        keep_old_permissions();
+        if (fsync(fd_) != 0) {
+            fail_with_errno();
+        }
+    }
+    if (close(std::exchange(fd_, -1)) != 0) {
+        fail_with_errno();
     }
 }
 
-void OutputFile::commit() {
-    // Even an empty output opens a FIFO, so that its reader sees the end.
-    flush();
-    switch (kind_) {
-        case Kind::standard_output:
-            break;
-        case Kind::in_place: {
-            const int fd = fd_;
-            fd_ = -1;
-            if (close(fd) != 0) {
-                fail_with_errno();
-            }
-            break;
-        }
-        case Kind::replacing: {
-            if (fsync(fd_) != 0) {
-                fail_with_errno();
-            }
-            const int fd = fd_;
-            fd_ = -1;
-            if (close(fd) != 0) {
-                fail_with_errno();
-            }
-            const SignalsHeld held;
-            if (std::rename(temp_paths[temp_slot_], target_.c_str()) != 0) {
-                fail_with_errno();
-            }
-            temp_active[temp_slot_] = 0;
-            temp_slot_ = -1;
-            break;
+// Only after the last write, which clears the setuid and setgid bits when an
+// unprivileged program makes it, and after the owner, whose change clears
+// them too.
+void OutputFile::keep_old_permissions() {
+    if (!existed_) {
+        return;
+    }
+    if (info_.st_uid != geteuid() || info_.st_gid != getegid()) {
+        if (fchown(fd_, info_.st_uid, info_.st_gid) != 0) {
+            // Not allowed: the new file is the program's own, as a new one is.
         }
     }
-    committed_ = true;
+    if (fchmod(fd_, info_.st_mode & 07777) != 0) {
+        fail_with_errno();
+    }
+}
+
+void OutputFile::put_in_place() {
+    if (kind_ != Kind::replacing) {
+        return;
+    }
+    const SignalsHeld held;
+    if (std::rename(temp_paths[temp_slot_], target_.c_str()) != 0) {
+        fail_with_errno();
+    }
+    temp_active[temp_slot_] = false;
+    temp_slot_ = -1;
 }
 
 void OutputFile::discard() {
     if (kind_ != Kind::standard_output && fd_ >= 0) {
-        close(fd_);
-        fd_ = -1;
+        close(std::exchange(fd_, -1));
     }
     if (temp_slot_ >= 0) {
         const SignalsHeld held;
         unlink(temp_paths[temp_slot_]);
-        temp_active[temp_slot_] = 0;
+        temp_active[temp_slot_] = false;
         temp_slot_ = -1;
     }
 }

@@ -10,11 +10,13 @@ namespace ledges::replay {
 // characters between the quotes.
 inline constexpr std::size_t kExcerptLength = 40;
 
-// Text from a script or the command line as an error message may show it
-// on a terminal: in double quotes, with control bytes, bytes past ASCII, `\`
-// and `"` written as escapes (\xHH, \\, \"), and cut after kExcerptLength
-// characters with a closing "…". A "…" can only be such a cut: the text's
-// own would be escaped.
+// Text from a script, the command line or a file name as an error message
+// may show it on a terminal: in double quotes, with control bytes, bytes past
+// ASCII, `\` and `"` written as escapes (\xHH, \\, \").
+std::string quoted_in_full(std::string_view text);
+
+// The same, cut after kExcerptLength characters with a closing "…". A "…"
+// can only be such a cut: the text's own would be escaped.
 std::string quoted_excerpt(std::string_view text);
 
 }  // namespace ledges::replay

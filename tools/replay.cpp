@@ -7,8 +7,14 @@
 // Exit status 0 when the run stopped after frame N or after an end screen,
 // and after --help; 2, with one line on stderr, for bad options, a file that
 // cannot be opened, a malformed script line or one file named for two
-// purposes; 1 when an output could not be written.
+// purposes; 1 when an output could not be written; 3 when memory ran out or
+// the program failed of itself.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -18,6 +24,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,11 +40,11 @@
 namespace {
 
 using ledges::platform::kSecondsPerDay;
-using ledges::replay::FileIdentity;
 using ledges::replay::FrameRecord;
 using ledges::replay::OutputError;
 using ledges::replay::OutputFile;
 using ledges::replay::quoted_excerpt;
+using ledges::replay::quoted_in_full;
 
 struct Options {
     bool help = false;
@@ -56,6 +63,7 @@ struct Failure {
 
 constexpr int kBadInput = 2;
 constexpr int kOutputFailed = 1;
+constexpr int kProgramFailed = 3;
 
 constexpr std::string_view kUsage =
     "usage: ledges-replay [--time T] [--poll-us U] [--keys FILE] [--frames N] "
@@ -67,15 +75,17 @@ constexpr std::string_view kHelp =
     "                 86400 (default 0)\n"
     "  --poll-us U    virtual microseconds that each keyboard poll takes: 0 or more\n"
     "                 (default 1)\n"
-    "  --keys FILE    the key script, lines of FRAME TOKEN ...: a token is one\n"
-    "                 character, ^HH (an extended key) or #HH (the byte 0xHH)\n"
+    "  --keys FILE    the key script, lines of FRAME TOKEN ... of at most 4096\n"
+    "                 characters: a token is one character, ^HH (an extended key)\n"
+    "                 or #HH (the byte 0xHH)\n"
     "  --frames N     stop after frame N (default 100000); an end screen stops sooner\n"
     "  --trace FILE   write one JSON line of the game's state a frame; - for\n"
     "                 standard output\n"
     "  --png FILE     write the page as the run left it, as a 640x350 PNG picture\n"
     "  --help         show this text\n"
     "Exit status: 0 after the run; 2 for bad options, a file that cannot be opened,\n"
-    "a bad script line or one file named twice; 1 when an output cannot be written.\n";
+    "a bad script line or one file named twice; 1 when an output cannot be written;\n"
+    "3 when memory runs out or the program fails of itself.\n";
 
 std::optional<double> parse_number(std::string_view text) {
     double value = 0;
@@ -145,18 +155,19 @@ Options parse_options(int argc, char** argv) {
 }
 
 ledges::replay::KeyScript read_key_script(const std::string& path) {
+    const std::string name = "key script " + quoted_in_full(path);
     std::ifstream in(path);
     if (std::error_code ignored; std::filesystem::is_directory(path, ignored)) {
-        throw Failure{kBadInput, "cannot read key script " + path + ": it is a folder"};
+        throw Failure{kBadInput, "cannot read " + name + ": it is a folder"};
     }
     if (!in) {
-        throw Failure{kBadInput, "cannot read key script " + path + ": " + std::strerror(errno)};
+        throw Failure{kBadInput, "cannot read " + name + ": " + std::strerror(errno)};
     }
     try {
         return ledges::replay::parse_key_script(in);
     } catch (const ledges::replay::KeyScriptError& error) {
         throw Failure{kBadInput,
-                      path + " line " + std::to_string(error.line()) + ": " + error.what()};
+                      name + " line " + std::to_string(error.line()) + ": " + error.what()};
     }
 }
 
@@ -164,11 +175,13 @@ ledges::replay::KeyScript read_key_script(const std::string& path) {
 class Output {
   public:
     Output(std::string_view kind, const std::string& path)
-        : kind_(kind), name_(path == "-" ? "standard output" : path), file_(opened(path)) {}
+        : kind_(kind),
+          name_(path == "-" ? "standard output" : quoted_in_full(path)),
+          file_(opened(path)) {}
 
     const std::string& name() const { return name_; }
-    const FileIdentity& identity() const { return file_.identity(); }
     OutputFile& file() { return file_; }
+    const OutputFile& file() const { return file_; }
 
     // Runs a step that writes to the output, turning its failure into the
     // program's.
@@ -203,26 +216,53 @@ class Output {
 // would lose what was there or what went first.
 void refuse_shared_files(const std::optional<std::string>& keys_path,
                          const std::optional<Output>& trace, const std::optional<Output>& png) {
-    if (trace && png && trace->identity().same_file(png->identity())) {
+    if (trace && png && trace->file().same_file(png->file())) {
         throw Failure{kBadInput,
                       "--trace " + trace->name() + " and --png " + png->name() + " are one file"};
     }
-    if (!keys_path) {
-        return;
-    }
-    const FileIdentity keys = ledges::replay::identify_file(*keys_path);
-    if (!keys.regular) {
+    struct stat keys {};
+    if (!keys_path || stat(keys_path->c_str(), &keys) != 0 || !S_ISREG(keys.st_mode)) {
         return;
     }
     for (const auto* output : {&trace, &png}) {
-        if (*output && keys.same_file((*output)->identity())) {
+        if (*output && (*output)->file().writes(keys)) {
             throw Failure{kBadInput, "cannot write " + (*output)->name() +
-                                         ": it is the key script " + *keys_path};
+                                         ": it is the key script " + quoted_in_full(*keys_path)};
         }
     }
 }
 
-int run(int argc, char** argv) {
+// Which of standard input, output and error the program started without.
+// Each is opened on /dev/null, so that no file the program opens takes its
+// number and gets what was meant for it; read-only, so that writing to a
+// closed output still fails.
+std::array<bool, 3> fill_closed_standard_streams() {
+    std::array<bool, 3> closed{};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        closed[static_cast<std::size_t>(fd)] = true;
+        if (open("/dev/null", O_RDONLY) != fd) {
+            throw Failure{kProgramFailed,
+                          std::string("cannot open /dev/null: ") + std::strerror(errno)};
+        }
+    }
+    return closed;
+}
+
+// Standard output is closed: an output there would be lost.
+void refuse_standard_output(const Options& options) {
+    for (const auto& [path, kind] :
+         {std::pair{&options.trace_path, "trace"}, std::pair{&options.png_path, "picture"}}) {
+        if (*path == "-") {
+            throw Failure{kOutputFailed,
+                          std::string("cannot write ") + kind + " standard output: it is closed"};
+        }
+    }
+}
+
+int run(int argc, char** argv, const std::array<bool, 3>& closed) {
     const Options options = parse_options(argc, argv);
     if (options.help) {
         std::printf("%s\n%s", std::string(kUsage).c_str(), std::string(kHelp).c_str());
@@ -231,6 +271,9 @@ int run(int argc, char** argv) {
                           std::string("cannot write to standard output: ") + std::strerror(errno)};
         }
         return 0;
+    }
+    if (closed[STDOUT_FILENO]) {
+        refuse_standard_output(options);
     }
     ledges::replay::KeyScript script;
     if (options.keys_path) {
@@ -246,6 +289,9 @@ int run(int argc, char** argv) {
     }
     refuse_shared_files(options.keys_path, trace, png);
 
+    // Every output is complete before any file takes the place of its path,
+    // so that a failure leaves every path as it was; a FIFO's reader sees the
+    // end of the trace before the picture comes.
     ledges::replay::Replay replay(options.settings, std::move(script));
     if (trace) {
         ledges::replay::TraceWriter writer(trace->file());
@@ -253,7 +299,7 @@ int run(int argc, char** argv) {
             ledges::replay::run_frames(
                 replay, options.last_frame,
                 [&writer](const FrameRecord& record) { writer.write(record); });
-            trace->file().commit();
+            trace->file().finish();
         });
     } else {
         ledges::replay::run_frames(replay, options.last_frame, [](const FrameRecord&) {});
@@ -262,8 +308,13 @@ int run(int argc, char** argv) {
         const std::vector<std::uint8_t> bytes = replay.platform().encode_png();
         png->writing([&] {
             png->file().write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-            png->file().commit();
+            png->file().finish();
         });
+    }
+    for (std::optional<Output>* output : {&trace, &png}) {
+        if (*output) {
+            (*output)->writing([&] { (*output)->file().put_in_place(); });
+        }
     }
     return 0;
 }
@@ -272,12 +323,16 @@ int run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     try {
-        return run(argc, argv);
+        const std::array<bool, 3> closed = fill_closed_standard_streams();
+        return run(argc, argv, closed);
     } catch (const Failure& failure) {
         std::fprintf(stderr, "ledges-replay: %s\n", failure.message.c_str());
         return failure.status;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "ledges-replay: out of memory\n");
+        return kProgramFailed;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "ledges-replay: %s\n", error.what());
-        return kOutputFailed;
+        return kProgramFailed;
     }
 }

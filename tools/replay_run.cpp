@@ -121,14 +121,11 @@ void append_trace_line(std::string& out, const FrameRecord& record) {
 }
 
 void ReplayPlatform::release_keys() {
-    if (held_ == nullptr) {
-        return;
-    }
     // Dropped keys are lost, as on the real keyboard.
-    for (const platform::KeyCode& key : *held_) {
-        press_key(key);
+    for (std::size_t i = 0; i < held_.size(); ++i) {
+        press_key(held_[i]);
     }
-    held_ = nullptr;
+    held_ = {};
 }
 
 // Nothing in a frame reads a key before its polling, so the first poll of a

@@ -12,10 +12,10 @@
 //
 // The clock is the headless platform's virtual clock: every key poll of the
 // run moves it by poll_us, so the random draws depend on the key script
-// exactly as in the real game. The keys of frame F enter the queue, in order
-// and under the queue's 16-slot rule, at the moment frame F reaches its
-// polling; when frame F ends at a fall-off they enter at that moment and
-// wait for the next frame's polling.
+// exactly as in the real game. The keys of frame F enter the queue, in order,
+// at the moment frame F reaches its polling, and those that find 15 keys
+// waiting are dropped; when frame F ends at a fall-off they enter at that
+// moment and wait for the next frame's polling.
 
 #include <cstdint>
 #include <functional>
@@ -61,8 +61,8 @@ class ReplayPlatform : public platform::HeadlessPlatform {
   public:
     using HeadlessPlatform::HeadlessPlatform;
 
-    // The keys to put into the queue at the next poll; null for none.
-    void hold_keys(const std::vector<platform::KeyCode>* keys) { held_ = keys; }
+    // The keys to put into the queue at the next poll.
+    void hold_keys(const FrameKeys& keys) { held_ = keys; }
     // Puts the held keys into the queue now.
     void release_keys();
 
@@ -70,7 +70,7 @@ class ReplayPlatform : public platform::HeadlessPlatform {
     void poll_keys(std::uint64_t max_polls, platform::KeyPolls& polls) override;
 
   private:
-    const std::vector<platform::KeyCode>* held_ = nullptr;
+    FrameKeys held_;
 };
 
 class Replay {

@@ -43,10 +43,9 @@ void CoverageCount::add(const replay::FrameRecord& record) {
     const game::GameState& s = record.state;
     ++coverage_.frames;
     coverage_.ended = record.ended;
-    if (const auto* keys = script_.keys_for(record.frame)) {
-        coverage_.keys += keys->size();
-        coverage_.floods += keys->size() > kQueueRoom ? 1 : 0;
-    }
+    const std::uint64_t keys = script_.keys_for(record.frame).written();
+    coverage_.keys += keys;
+    coverage_.floods += keys > kQueueRoom ? 1 : 0;
     count_player(s, record.ended == replay::FrameEnded::falloff);
     count_enemies(s);
     count_platforms(s);

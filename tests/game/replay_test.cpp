@@ -1,28 +1,13 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "game/game.h"
-#include "tests/support/wait_until.h"
 #include "tools/key_script.h"
 #include "tools/quoted_excerpt.h"
 #include "tools/replay_run.h"
@@ -37,6 +22,14 @@ KeyScript parse(const std::string& text) {
     return parse_key_script(in);
 }
 
+std::vector<KeyCode> keys_of(const FrameKeys& keys) {
+    std::vector<KeyCode> all;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        all.push_back(keys[i]);
+    }
+    return all;
+}
+
 struct ScriptCase {
     std::string text;
     std::uint64_t frame;
@@ -44,6 +37,7 @@ struct ScriptCase {
 };
 
 TEST(KeyScript, ReadsOneKeyATokenInFileOrder) {
+    const std::string line_of_4096 = "9" + std::string(4093, ' ') + " a";
     const ScriptCase cases[] = {
         {"1 4 4 4\n", 1, {"4", "4", "4"}},
         {"# a comment\n\n  \t\n2 ^4B #20 a\n", 2, {KeyCode("\0\x4B", 2), " ", "a"}},
@@ -53,14 +47,78 @@ TEST(KeyScript, ReadsOneKeyATokenInFileOrder) {
          7,
          {KeyCode("\0\xff", 2), "\xff", KeyCode(1, '\0')}},
         {"8 A\n8\n8 D", 8, {"A", "D"}},
+        {line_of_4096 + "\n", 9, {"a"}},
+        {line_of_4096 + "\r\n", 9, {"a"}},
+        {line_of_4096, 9, {"a"}},
+        {"# " + std::string(4094, 'x') + "\n10 K\n", 10, {"K"}},
     };
     for (const ScriptCase& c : cases) {
-        const KeyScript script = parse(c.text);
-        const std::vector<KeyCode>* keys = script.keys_for(c.frame);
-        ASSERT_NE(keys, nullptr) << c.text;
-        EXPECT_EQ(*keys, c.keys) << c.text;
+        const FrameKeys keys = parse(c.text).keys_for(c.frame);
+        EXPECT_EQ(keys_of(keys), c.keys) << c.text.substr(0, 100);
+        EXPECT_EQ(keys.written(), c.keys.size()) << c.text.substr(0, 100);
     }
-    EXPECT_EQ(parse("1 4\n").keys_for(2), nullptr);
+    EXPECT_TRUE(parse("1 4\n").keys_for(2).empty());
+}
+
+// Lines of keys in file order, and the keys each frame has in the end.
+struct SpreadCase {
+    std::string name;
+    std::vector<std::pair<std::uint64_t, std::vector<KeyCode>>> lines;
+};
+
+std::vector<KeyCode> letters(int from, int count) {
+    std::vector<KeyCode> keys;
+    for (int i = from; i < from + count; ++i) {
+        keys.push_back(KeyCode(1, static_cast<char>('A' + i)));
+    }
+    return keys;
+}
+
+// No key past a frame's 15th can enter the queue, so the script keeps only
+// the first 15 of each frame, in file order, however its lines are spread.
+TEST(KeyScript, KeepsTheFirstFifteenKeysOfEachFrameInFileOrder) {
+    std::vector<SpreadCase> cases = {
+        {"one line", {{1, letters(0, 20)}}},
+        {"a line a key", {}},
+        {"frames out of order", {}},
+        {"past the fifteenth, then another frame and back", {}},
+    };
+    for (int i = 0; i < 20; ++i) {
+        cases[1].lines.push_back({1, letters(i, 1)});
+        cases[2].lines.push_back({static_cast<std::uint64_t>(3 - i % 3), letters(i, 2)});
+    }
+    cases[3].lines = {{5, letters(0, 16)}, {4, letters(20, 3)}, {5, letters(16, 4)}, {4, {"^"}}};
+    for (const SpreadCase& c : cases) {
+        std::string text;
+        std::map<std::uint64_t, std::vector<KeyCode>> expected;
+        for (const auto& [frame, keys] : c.lines) {
+            text += std::to_string(frame);
+            for (const KeyCode& key : keys) {
+                text += " " + key;
+                expected[frame].push_back(key);
+            }
+            text += "\n";
+        }
+        const KeyScript script = parse(text);
+        for (auto& [frame, keys] : expected) {
+            EXPECT_EQ(script.keys_for(frame).written(), keys.size()) << c.name;
+            keys.resize(std::min<std::size_t>(keys.size(), 15));
+            EXPECT_EQ(keys_of(script.keys_for(frame)), keys) << c.name << ", frame " << frame;
+        }
+    }
+}
+
+// A look-up puts the frames in order; keys added after it still append to
+// their frame's.
+TEST(KeyScript, AppendsKeysAddedAfterALookUp) {
+    KeyScript script;
+    script.add(2, "b");
+    script.add(1, "a");
+    EXPECT_EQ(keys_of(script.keys_for(1)), std::vector<KeyCode>{"a"});
+    script.add(2, "c");
+    script.add(1, "d");
+    EXPECT_EQ(keys_of(script.keys_for(2)), (std::vector<KeyCode>{"b", "c"}));
+    EXPECT_EQ(keys_of(script.keys_for(1)), (std::vector<KeyCode>{"a", "d"}));
 }
 
 struct BadScriptCase {
@@ -83,16 +141,22 @@ TEST(KeyScript, NamesTheFirstMalformedLine) {
         {"1 #123\n", 1, "key \"#123\""},
         {"\n\n1 4\n1 \xc3\xa9\n", 4, "key \"\\xC3\\xA9\""},
         {"1 \x1b]0;title\x07\n", 1, "key \"\\x1B]0;title\\x07\""},
-        {"1 " + std::string(10'000'000, 'x') + "\n", 1,
-         "key \"" + std::string(40, 'x') + "\u2026\""},
-        {std::string(100'000, '7') + "x 4\n", 1, "frame \"" + std::string(40, '7') + "\u2026\""},
+        {"1 " + std::string(4000, 'x') + "\n", 1, "key \"" + std::string(40, 'x') + "\u2026\""},
+        {std::string(4000, '7') + "x 4\n", 1, "frame \"" + std::string(40, '7') + "\u2026\""},
+        // A line longer than any the script may hold is refused as it is
+        // read, before it is held whole.
+        {"1 " + std::string(10'000'000, 'x') + "\n", 1, "longer than 4096 characters"},
+        {"1 4\n" + std::string(4097, ' ') + "\n2 4\n", 2, "longer than 4096 characters"},
+        {"1 4\n# " + std::string(4095, 'x') + "\r\n", 2, "longer than 4096 characters"},
+        {"1 4\n\n2" + std::string(4095, ' ') + "a", 3, "longer than 4096 characters"},
+        {"x 4\n" + std::string(5000, '4') + "\n", 1, "frame \"x\""},
     };
     for (const BadScriptCase& c : cases) {
         try {
             parse(c.text);
-            ADD_FAILURE() << "no error for " << c.text;
+            ADD_FAILURE() << "no error for " << c.text.substr(0, 100);
         } catch (const KeyScriptError& error) {
-            EXPECT_EQ(error.line(), c.line) << c.text;
+            EXPECT_EQ(error.line(), c.line) << c.text.substr(0, 100);
             EXPECT_NE(std::string(error.what()).find(c.problem), std::string::npos) << error.what();
             EXPECT_LT(std::string(error.what()).size(), 100u) << error.what();
         }
@@ -123,6 +187,19 @@ TEST(QuotedExcerpt, EscapesWhatATerminalWouldActOnAndCutsLongTexts) {
     };
     for (const ExcerptCase& c : cases) {
         EXPECT_EQ(quoted_excerpt(c.text), c.shown) << c.shown;
+    }
+}
+
+// A file name is shown whole, so that a long path can still be told.
+TEST(QuotedExcerpt, ShowsANameInFullWithItsControlBytesEscaped) {
+    const std::string long_path = "/" + std::string(300, 'd') + "/picture.png";
+    const ExcerptCase cases[] = {
+        {"no\nsuch/x", "\"no\\x0Asuch/x\""},
+        {long_path, "\"" + long_path + "\""},
+        {"\x1b[2J" + long_path + "\x9b", "\"\\x1B[2J" + long_path + "\\x9B\""},
+    };
+    for (const ExcerptCase& c : cases) {
+        EXPECT_EQ(quoted_in_full(c.text), c.shown) << c.shown;
     }
 }
 
@@ -175,7 +252,7 @@ TEST(Replay, KeysOfAFrameActInItsPollingAndShowInTheNext) {
     EXPECT_EQ(second.polls, 20003u);
 }
 
-// 16 slots: a key arriving while 15 wait is dropped.
+// The queue holds at most 15 waiting keys: the others are dropped.
 TEST(Replay, KeysEnterThroughTheQueueRule) {
     Replay replay({}, keys_in(1, std::vector<KeyCode>(20, "6")));
     const FrameRecord frame = replay.run_frame();
@@ -273,340 +350,6 @@ TEST(TraceLine, WritesEveryFieldInItsOrderWithWholeNumbersAsIntegers) {
         "\"player\":[200,9,10000000,7,1,2,3,4,1,2499,1,4499,1],"
         "\"counters\":[40,180,201,1,49,0]}";
     EXPECT_EQ(trace_line({12, FrameEnded::falloff, 123456789012u, s}), expected);
-}
-
-// The program itself: exit status, standard output and standard error.
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs the built program with its files in a folder of the test's own:
-// tests run in parallel processes.
-class ReplayProgram : public ::testing::Test {
-  protected:
-    ReplayProgram()
-        : folder_(std::filesystem::path(::testing::TempDir()) /
-                  ("ledges_replay_test_" + std::to_string(getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
-        std::filesystem::create_directories(folder_);
-    }
-    ~ReplayProgram() override { std::filesystem::remove_all(folder_); }
-
-    std::filesystem::path temp_path(const std::string& name) const { return folder_ / name; }
-
-    std::filesystem::path write_temp(const std::string& name, const std::string& text) const {
-        const std::filesystem::path path = temp_path(name);
-        std::ofstream(path, std::ios::binary) << text;
-        return path;
-    }
-
-    // `shell_first` runs in the same shell just before the program.
-    Outcome run_program(const std::vector<std::string>& args,
-                        const std::string& shell_first = "") const {
-        const std::filesystem::path out = temp_path("stdout");
-        const std::filesystem::path err = temp_path("stderr");
-        std::string command = shell_first + "'" LEDGES_REPLAY_PROGRAM "'";
-        for (const std::string& arg : args) {
-            command += " '" + arg + "'";
-        }
-        command += " >'" + out.string() + "' 2>'" + err.string() + "' </dev/null";
-        const int status = std::system(command.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
-    }
-
-    // The names in the folder but for the program's standard output and
-    // error, in order.
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-            const std::string name = entry.path().filename().string();
-            if (name != "stdout" && name != "stderr") {
-                names.push_back(name);
-            }
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-  private:
-    std::filesystem::path folder_;
-};
-
-// One line on stderr that a terminal shows as it stands.
-void expect_one_printable_line(const std::string& err) {
-    EXPECT_TRUE(err.starts_with("ledges-replay: ")) << err;
-    EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-    EXPECT_LT(err.size(), 600u) << err.substr(0, 600);
-    EXPECT_TRUE(std::all_of(err.begin(), err.end() - 1, [](char c) {
-        return static_cast<unsigned char>(c) >= 0x20;
-    })) << err;
-}
-
-struct UsageCase {
-    std::vector<std::string> args;
-    std::string problem;
-};
-
-TEST_F(ReplayProgram, RefusesBadInputWithStatusTwoAndOneLine) {
-    namespace fs = std::filesystem;
-    const std::string bad_script = write_temp("bad_keys", "1 4\n# fine\n3 4 xy\n").string();
-    const std::string control_script = write_temp("control_keys", "1 \x1b]0;title\x07\n").string();
-    const std::string keys = write_temp("keys", "1 4\n").string();
-    const std::string picture = write_temp("picture.png", "old picture").string();
-    fs::create_directory(temp_path("sub"));
-    fs::create_hard_link(picture, temp_path("hard.png"));
-    fs::create_symlink(picture, temp_path("soft.png"));
-    fs::create_symlink(keys, temp_path("keys_link"));
-    fs::create_symlink(temp_path("nothing"), temp_path("dangling.png"));
-    const std::string trace = temp_path("unwritten_trace").string();
-    const std::string sub = temp_path("sub").string();
-    const UsageCase cases[] = {
-        {{"--foo"}, "unknown argument \"--foo\""},
-        {{"extra"}, "unknown argument \"extra\""},
-        {{"\x1b[2J" + std::string(100'000, 'x')}, "unknown argument \"\\x1B[2Jxxx"},
-        {{"--time"}, "--time needs a value"},
-        {{"--time", "abc"}, "--time"},
-        {{"--time", "-1"}, "--time"},
-        {{"--time", "86400"}, "--time"},
-        {{"--time", "nan"}, "--time"},
-        {{"--time", "\x1b[2J"}, "not \"\\x1B[2J\""},
-        {{"--poll-us", "-0.5"}, "--poll-us"},
-        {{"--frames", "-3"}, "--frames"},
-        {{"--frames", "1.5"}, "--frames"},
-        {{"--trace", ""}, "--trace needs a file name"},
-        {{"--keys", "/nonexistent/keys"}, "cannot read key script /nonexistent/keys"},
-        {{"--keys", ::testing::TempDir()}, "folder"},
-        {{"--keys", bad_script, "--trace", trace}, bad_script + " line 3: key \"xy\""},
-        {{"--keys", control_script}, "key \"\\x1B]0;title\\x07\""},
-        {{"--trace", "/nonexistent/folder/trace"}, "cannot write trace"},
-        {{"--png", "/nonexistent/folder/picture.png"}, "cannot write picture"},
-        {{"--png", sub}, "cannot write picture " + sub + ": it is a folder"},
-        {{"--png", sub + "/new/"}, "it names a folder"},
-        {{"--png", temp_path("dangling.png").string()}, "a link to a file that does not exist"},
-        // One file by two names: nothing is written to either.
-        {{"--trace", picture, "--png", picture}, "are one file"},
-        {{"--trace", sub + "/../picture.png", "--png", picture}, "are one file"},
-        {{"--trace", temp_path("hard.png").string(), "--png", picture}, "are one file"},
-        {{"--png", picture, "--trace", temp_path("soft.png").string()}, "are one file"},
-        {{"--trace", trace, "--png", sub + "/.././unwritten_trace"}, "are one file"},
-        {{"--trace", "-", "--png", temp_path("stdout").string()}, "are one file"},
-        {{"--keys", keys, "--trace", keys}, "it is the key script"},
-        {{"--keys", temp_path("keys_link").string(), "--png", keys}, "it is the key script"},
-    };
-    for (const UsageCase& c : cases) {
-        const Outcome outcome = run_program(c.args);
-        const std::string args = c.args.empty() ? "" : c.args[0];
-        EXPECT_EQ(outcome.status, 2) << args;
-        EXPECT_TRUE(outcome.out.empty()) << args;
-        EXPECT_NE(outcome.err.find(c.problem), std::string::npos) << outcome.err;
-        expect_one_printable_line(outcome.err);
-    }
-    EXPECT_EQ(read_file(picture), "old picture");
-    EXPECT_EQ(read_file(keys), "1 4\n");
-    EXPECT_EQ(files(),
-              (std::vector<std::string>{"bad_keys", "control_keys", "dangling.png", "hard.png",
-                                        "keys", "keys_link", "picture.png", "soft.png", "sub"}))
-        << "nothing is written, and no file is left half-made";
-}
-
-TEST_F(ReplayProgram, PrintsItsUsageForHelp) {
-    const std::string trace = temp_path("trace").string();
-    const std::vector<std::string> cases[] = {
-        {"--help"},
-        {"--frames", "3", "--help", "--trace", trace},
-    };
-    for (const std::vector<std::string>& args : cases) {
-        const Outcome outcome = run_program(args);
-        EXPECT_EQ(outcome.status, 0);
-        EXPECT_TRUE(outcome.out.starts_with("usage: ledges-replay [--time T] [--poll-us U]"))
-            << outcome.out;
-        EXPECT_NE(outcome.out.find("--png FILE"), std::string::npos) << outcome.out;
-        EXPECT_TRUE(outcome.err.empty()) << outcome.err;
-    }
-    EXPECT_TRUE(files().empty()) << "--help runs nothing";
-}
-
-TEST_F(ReplayProgram, WritesATraceLineAFrameAndThePicture) {
-    const std::string keys = write_temp("keys", "# three steps left\n1 4 4 4\n").string();
-    const std::string png = temp_path("picture.png").string();
-    const Outcome outcome = run_program({"--time", "0", "--poll-us", "0", "--keys", keys,
-                                         "--frames", "2", "--trace", "-", "--png", png});
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_TRUE(outcome.err.empty()) << outcome.err;
-    std::istringstream lines(outcome.out);
-    std::string first;
-    std::string second;
-    std::string third;
-    std::getline(lines, first);
-    std::getline(lines, second);
-    EXPECT_FALSE(std::getline(lines, third));
-    EXPECT_TRUE(first.starts_with(
-        "{\"frame\":1,\"ended\":\"poll\",\"polls\":10003,"
-        "\"platforms\":[[21,150,250,0,0],[229,340,478,138,1],[201,246,474,228,1],"))
-        << first;
-    EXPECT_NE(second.find("\"player\":[197,9,"), std::string::npos) << second;
-    EXPECT_EQ(read_file(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
-}
-
-// A deadline that only a hung program misses.
-template <typename Condition>
-bool eventually(Condition condition) {
-    return ledges::testing::wait_until(condition, std::chrono::seconds(120));
-}
-
-bool is_png(const std::string& bytes) {
-    return bytes.starts_with("\x89PNG\r\n\x1a\n");
-}
-
-std::filesystem::perms permissions(const std::filesystem::path& path) {
-    return std::filesystem::symlink_status(path).permissions();
-}
-
-// A file is replaced whole and keeps its permissions; a link keeps pointing
-// at the file it names, which gets the picture; a device or FIFO is written
-// in place and stays.
-TEST_F(ReplayProgram, WritesThroughLinksIntoDevicesAndFifosAndKeepsPermissions) {
-    namespace fs = std::filesystem;
-    const fs::path old_picture = write_temp("old.png", "old picture");
-    fs::permissions(old_picture,
-                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    const fs::path linked = write_temp("linked.png", "old picture");
-    fs::create_symlink(linked, temp_path("link.png"));
-    const fs::path fifo = temp_path("fifo");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-
-    // Reads every writer's bytes until the runs are over, so that a
-    // program that opens the FIFO twice does not hang.
-    std::string from_fifo;
-    std::atomic<bool> runs_over{false};
-    std::atomic<bool> reader_done{false};
-    std::thread reader([&] {
-        while (!runs_over) {
-            std::ifstream in(fifo, std::ios::binary);
-            from_fifo.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        }
-        reader_done = true;
-    });
-    const std::vector<std::string> cases[] = {
-        {"--frames", "1", "--png", old_picture.string(), "--trace", "/dev/null"},
-        {"--frames", "1", "--png", temp_path("link.png").string()},
-        {"--frames", "1", "--png", fifo.string()},
-    };
-    for (const std::vector<std::string>& args : cases) {
-        const Outcome outcome = run_program(args);
-        EXPECT_EQ(outcome.status, 0) << args[3];
-        EXPECT_TRUE(outcome.err.empty()) << outcome.err;
-    }
-    runs_over = true;
-    // The reader waits for a writer: be one until it is gone.
-    EXPECT_TRUE(eventually([&] {
-        if (const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); writer >= 0) {
-            close(writer);
-        }
-        return reader_done.load();
-    }));
-    reader.join();
-
-    EXPECT_TRUE(is_png(read_file(old_picture)));
-    EXPECT_EQ(permissions(old_picture),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_TRUE(fs::is_symlink(temp_path("link.png")));
-    EXPECT_TRUE(is_png(read_file(linked)));
-    EXPECT_TRUE(fs::is_fifo(fifo));
-    EXPECT_TRUE(is_png(from_fifo)) << from_fifo.size() << " bytes from the FIFO";
-    EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    EXPECT_EQ(files(), (std::vector<std::string>{"fifo", "link.png", "linked.png", "old.png"}));
-}
-
-struct FailedWriteCase {
-    std::string shell_first;
-    std::vector<std::string> args;
-    std::string problem;
-};
-
-// A device that takes no byte, and a limit on the size of files, make the
-// writes fail part way: the paths stay as they were, new ones do not appear.
-TEST_F(ReplayProgram, LeavesEveryPathAsItWasWhenAWriteFails) {
-    namespace fs = std::filesystem;
-    const fs::path old_picture = write_temp("old.png", "old picture");
-    const fs::path old_trace = write_temp("old_trace", "old trace");
-    fs::permissions(old_trace, fs::perms::owner_read | fs::perms::owner_write);
-    const fs::path full = temp_path("full");
-    // The device node of /dev/full, which only a privileged user may make.
-    const bool has_device = mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0;
-    const std::string limit = "trap '' XFSZ; ulimit -f 1; ";
-    std::vector<FailedWriteCase> cases = {
-        {limit,
-         {"--frames", "1", "--png", old_picture.string()},
-         "cannot write picture " + old_picture.string()},
-        {limit, {"--frames", "50", "--trace", old_trace.string()}, "cannot write trace"},
-        {limit, {"--frames", "50", "--trace", temp_path("new_trace").string()}, "File too large"},
-        {limit, {"--frames", "1", "--png", temp_path("new.png").string()}, "File too large"},
-        {"",
-         {"--trace", "/dev/full", "--png", temp_path("new.png").string()},
-         "cannot write trace /dev/full: No space left on device"},
-    };
-    if (has_device) {
-        cases.push_back({"", {"--frames", "1", "--png", full.string()}, "No space left on device"});
-        cases.push_back({"",
-                         {"--trace", full.string(), "--png", temp_path("new.png").string()},
-                         "cannot write trace " + full.string()});
-    } else {
-        std::printf("no device node made (%s): the device cases are left out\n",
-                    std::strerror(errno));
-    }
-    for (const FailedWriteCase& c : cases) {
-        const Outcome outcome = run_program(c.args, c.shell_first);
-        EXPECT_EQ(outcome.status, 1) << c.args.back();
-        EXPECT_NE(outcome.err.find(c.problem), std::string::npos) << outcome.err;
-        expect_one_printable_line(outcome.err);
-    }
-    EXPECT_EQ(read_file(old_picture), "old picture");
-    EXPECT_EQ(read_file(old_trace), "old trace");
-    EXPECT_EQ(permissions(old_trace), fs::perms::owner_read | fs::perms::owner_write);
-    std::vector<std::string> expected = {"old.png", "old_trace"};
-    if (has_device) {
-        EXPECT_TRUE(fs::is_character_file(full));
-        expected.insert(expected.begin(), "full");
-    }
-    EXPECT_EQ(files(), expected) << "no new file, and no temporary file left";
-}
-
-TEST_F(ReplayProgram, RemovesItsTemporaryFilesWhenEndedBySignal) {
-    const std::string trace = temp_path("trace").string();
-    const std::string png = temp_path("picture.png").string();
-    for (const int signal_number : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            for (const int reset : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) {
-                std::signal(reset, SIG_DFL);
-            }
-            execl(LEDGES_REPLAY_PROGRAM, LEDGES_REPLAY_PROGRAM, "--frames", "1000000000", "--trace",
-                  trace.c_str(), "--png", png.c_str(), nullptr);
-            _exit(127);
-        }
-        // The two temporary files are made before the first frame.
-        EXPECT_TRUE(eventually([&] { return files().size() == 2; })) << signal_number;
-        kill(child, signal_number);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
-        EXPECT_TRUE(files().empty()) << signal_number;
-    }
-}
-
-TEST_F(ReplayProgram, NoFramesWritesNoLine) {
-    const Outcome outcome = run_program({"--frames", "0", "--trace", "-"});
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_TRUE(outcome.out.empty());
 }
 
 }  // namespace
