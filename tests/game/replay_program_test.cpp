@@ -103,13 +103,20 @@ class ReplayProgram : public ::testing::Test {
     }
 
     // Lets the unprivileged user that run_program may run as write the
-    // folder and own what is in it.
-    void give_folder_away() const {
+    // folder, own what is in it and run a copy of the program there: the
+    // build folder may lie where only its owner can reach it.
+    void give_folder_away() {
         if (geteuid() != 0) {
             return;
         }
+        namespace fs = std::filesystem;
+        const fs::path copy = temp_path("program");
+        fs::copy_file(LEDGES_REPLAY_PROGRAM, copy);
+        fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+        program_ = copy.string();
         ASSERT_EQ(chown(folder_.c_str(), kUnprivileged, kUnprivileged), 0);
-        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+        for (const auto& entry : fs::directory_iterator(folder_)) {
             ASSERT_EQ(lchown(entry.path().c_str(), kUnprivileged, kUnprivileged), 0);
         }
     }
@@ -120,7 +127,7 @@ class ReplayProgram : public ::testing::Test {
                         const std::string& streams = "", bool unprivileged = false) const {
         const std::filesystem::path out = temp_path("stdout");
         const std::filesystem::path err = temp_path("stderr");
-        std::string command = shell_first + "'" LEDGES_REPLAY_PROGRAM "'";
+        std::string command = shell_first + "'" + program_ + "'";
         for (const std::string& arg : args) {
             command += " '" + arg + "'";
         }
@@ -145,6 +152,7 @@ class ReplayProgram : public ::testing::Test {
 
   private:
     std::filesystem::path folder_;
+    std::string program_ = LEDGES_REPLAY_PROGRAM;
 };
 
 // One line on stderr that a terminal shows as it stands.
