@@ -151,21 +151,24 @@ TEST(DesktopPlatformTest, PlayMusicReturnsWhenTheTunePlayerSaysAndStopCutsTheWai
 // A game that never calls into the layer cannot be stopped: it is left
 // running, and stop() says so every time it is asked.
 TEST(DesktopPlatformTest, StopSaysWhenItLeavesTheGameThreadRunning) {
+    struct Run {
+        DesktopPlatform platform;
+        std::atomic<bool> started{false};
+        std::atomic<bool> released{false};
+    };
     // Never destroyed: the game thread left behind still reaches it.
-    DesktopPlatform* const platform = new DesktopPlatform();
-    static std::atomic<bool> started{false};
-    static std::atomic<bool> released{false};
-    platform->start_game([](Platform&) {
-        started = true;
-        while (!released) {
+    Run* const run = new Run();
+    run->platform.start_game([run](Platform&) {
+        run->started = true;
+        while (!run->released) {
             std::this_thread::sleep_for(1ms);
         }
     });
-    ASSERT_TRUE(eventually([] { return started.load(); }));
-    EXPECT_FALSE(platform->stop());
-    EXPECT_FALSE(platform->stop()) << "a second stop() forgot the thread left running";
-    released = true;
-    EXPECT_TRUE(eventually([&] { return platform->end_requested().has_value(); }));
+    ASSERT_TRUE(eventually([&] { return run->started.load(); }));
+    EXPECT_FALSE(run->platform.stop());
+    EXPECT_FALSE(run->platform.stop()) << "a second stop() forgot the thread left running";
+    run->released = true;
+    EXPECT_TRUE(eventually([&] { return run->platform.end_requested().has_value(); }));
 }
 
 TEST(DesktopPlatformTest, AGameThatThrowsEndsTheRunWithOneAndSaysWhy) {
