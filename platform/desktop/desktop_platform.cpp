@@ -90,7 +90,7 @@ void DesktopPlatform::run_game(const GameMain& game_main) {
     key_signal_.notify_all();
 }
 
-void DesktopPlatform::stop() {
+bool DesktopPlatform::stop() {
     if (!stop_game_thread()) {
         game_thread_left_ = true;
     }
@@ -99,6 +99,7 @@ void DesktopPlatform::stop() {
         housekeeping_thread_.join();
     }
     audio_.close();
+    return !game_thread_left_;
 }
 
 void DesktopPlatform::finish(int exit_code) {
@@ -116,9 +117,9 @@ void DesktopPlatform::end_process(int exit_code, Exit exit) {
         std::fflush(nullptr);
         _exit(exit_code);
     }
-    stop();
+    const bool game_stopped = stop();
     std::fflush(nullptr);
-    if (exit == Exit::through_exit_handlers && !game_thread_left_) {
+    if (exit == Exit::through_exit_handlers && game_stopped) {
         std::exit(exit_code);
     }
     _exit(exit_code);

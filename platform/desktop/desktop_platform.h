@@ -42,7 +42,9 @@ class DesktopPlatform final : public CorePlatform {
 
     // Stops the game thread at its next call into the layer, then the
     // housekeeping thread, and closes the audio device. Safe to call again.
-    void stop();
+    // False when the game thread did not stop within its wait and was left
+    // running.
+    bool stop();
     // stop(), flushes every output stream and ends the process with
     // exit_code; through _exit when the game thread did not stop, so that no
     // static destructor runs under it.

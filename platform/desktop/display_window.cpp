@@ -77,15 +77,26 @@ struct DisplayWindow::XFailures {
     }
 
     static int on_refused(Display* display, XErrorEvent* error) {
-        // A Pause grab that another client holds already only leaves Pause
-        // to it; the game goes on.
-        if (display == active_window->pause_key_.display()) {
+        if (display == active_window->pause_key_.display()
+                ? PauseKeyWatcher::pause_taken_by_another_client(error->error_code,
+                                                                 error->request_code)
+                : names_the_lost_window(*error)) {
             return 0;
         }
         char reason[256];
         XGetErrorText(display, error->error_code, reason, sizeof reason);
         active_window->fail_at_once("the X display \"%s\" refused a request: %s",
                                     DisplayString(display), reason);
+    }
+
+    // The window library goes on drawing into a window that another client
+    // destroyed, and destroys it again as the run ends: refusals that name
+    // the window once it is gone are its loss, which ends the run as a
+    // close does.
+    static bool names_the_lost_window(const XErrorEvent& error) {
+        PauseKeyWatcher& watcher = active_window->pause_key_;
+        return (error.error_code == BadWindow || error.error_code == BadDrawable) &&
+               error.resourceid == watcher.window() && watcher.window_destroyed_by_now();
     }
 
     [[noreturn]] static int on_lost(Display* display) {
@@ -293,6 +304,10 @@ void DisplayWindow::tick() {
         return;
     }
     pause_key_.poll([this] { platform_.freeze_key(); });
+    if (pause_key_.window_destroyed()) {
+        leave(0);
+        return;
+    }
     glutPostRedisplay();
     next_tick_ += kTickPeriod;
     const auto now = std::chrono::steady_clock::now();
@@ -332,7 +347,8 @@ void DisplayWindow::toggle_full_screen() {
 }
 
 // freeglut closes the window and returns from its loop; a closed window ends
-// it the same way, with the exit code left at 0.
+// it the same way, with the exit code left at 0, and so does a window that
+// another client destroyed.
 void DisplayWindow::leave(int exit_code) {
     exit_code_ = exit_code;
     glutLeaveMainLoop();

@@ -34,9 +34,10 @@ class DisplayWindow {
     DisplayWindow& operator=(const DisplayWindow&) = delete;
 
     // Opens the window titled "ledges" and runs the event loop on this thread
-    // until Alt+F4, the window's close or an end the platform was asked for;
-    // returns the exit code of the run. When no window can be made, the X
-    // connection is lost or a step of the window fails, it says why on one
+    // until Alt+F4, the window's close, its destruction by another client or
+    // an end the platform was asked for; returns the exit code of the run.
+    // When no window can be made, the X connection is lost, the X server
+    // refuses a request or a step of the window fails, it says why on one
     // line and ends the program through the platform with exit code 1.
     int run();
 

@@ -2,6 +2,7 @@
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 
@@ -23,6 +24,12 @@ bool is_pause(XKeyEvent& press) {
     return key == XK_Pause;
 }
 
+// The focus moving to another window, as opposed to the grab of a press
+// taking it for a moment.
+bool focus_left(const XFocusChangeEvent& change) {
+    return change.mode == NotifyNormal || change.mode == NotifyWhileGrabbed;
+}
+
 }  // namespace
 
 PauseKeyWatcher::~PauseKeyWatcher() {
@@ -35,12 +42,13 @@ bool PauseKeyWatcher::open() {
 }
 
 // Releases are selected to tell a new press from the key's repeats, which
-// with detectable repeat come without releases of their own.
+// with detectable repeat come without releases of their own; focus changes
+// because a release typed over another window goes there.
 void PauseKeyWatcher::watch(Display* window_display, unsigned long window) {
     window_display_ = window_display;
     window_ = window;
     XkbSetDetectableAutoRepeat(display_, True, nullptr);
-    XSelectInput(display_, window_, KeyReleaseMask);
+    XSelectInput(display_, window_, KeyReleaseMask | FocusChangeMask | StructureNotifyMask);
     grab_pause_keys();
     XFlush(display_);
 }
@@ -50,13 +58,26 @@ void PauseKeyWatcher::poll(const std::function<void()>& on_pause) {
         return;
     }
     take_events();
-    if (!press_waiting_ || window_has_keys_waiting()) {
+    // A grab ends with its window.
+    if (window_destroyed_ || !press_waiting_ || window_has_keys_waiting()) {
         return;
     }
     if (waiting_press_counts_) {
         on_pause();
     }
     let_keyboard_go();
+}
+
+bool PauseKeyWatcher::window_destroyed_by_now() {
+    if (window_ != 0 && !window_destroyed_) {
+        XSync(display_, False);
+        take_events();
+    }
+    return window_destroyed_;
+}
+
+bool PauseKeyWatcher::pause_taken_by_another_client(int error_code, int request_code) {
+    return error_code == BadAccess && request_code == X_GrabKey;
 }
 
 void PauseKeyWatcher::close() {
@@ -66,7 +87,9 @@ void PauseKeyWatcher::close() {
     }
     window_display_ = nullptr;
     window_ = 0;
+    window_destroyed_ = false;
     press_waiting_ = false;
+    held_keycode_ = 0;
 }
 
 // Any modifier: Ctrl+Pause is grabbed too, so that the keys after it keep
@@ -96,8 +119,11 @@ void PauseKeyWatcher::grab_pause_keys() {
 }
 
 // Only the grab delivers presses here, and the keyboard stays frozen after
-// one, so at most one press waits.
+// one, so at most one press waits. The keys are grabbed anew only after
+// every event that waits has been taken, so never on a window whose
+// destruction is among them.
 void PauseKeyWatcher::take_events() {
+    bool mapping_changed = false;
     while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
@@ -114,15 +140,26 @@ void PauseKeyWatcher::take_events() {
                     held_keycode_ = 0;
                 }
                 break;
+            case FocusOut:
+                if (focus_left(event.xfocus)) {
+                    held_keycode_ = 0;
+                }
+                break;
+            case DestroyNotify:
+                if (event.xdestroywindow.window == window_) {
+                    window_destroyed_ = true;
+                }
+                break;
             case MappingNotify:
                 XRefreshKeyboardMapping(&event.xmapping);
-                if (event.xmapping.request == MappingKeyboard) {
-                    grab_pause_keys();
-                }
+                mapping_changed = mapping_changed || event.xmapping.request == MappingKeyboard;
                 break;
             default:
                 break;
         }
+    }
+    if (mapping_changed && !window_destroyed_) {
+        grab_pause_keys();
     }
 }
 

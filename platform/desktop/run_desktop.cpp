@@ -39,6 +39,8 @@ void enter_program_folder() {
 }  // namespace
 
 void run_desktop(DesktopPlatform::GameMain game_main) {
+    // Before the audio device, which starts threads of its own.
+    render_on_calling_thread_by_default();
     // Never destroyed: the process ends while the game thread may still
     // stand inside it.
     DesktopPlatform* platform = nullptr;

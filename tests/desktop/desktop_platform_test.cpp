@@ -35,11 +35,9 @@ bool newest_frame_is(DesktopPlatform& platform, const std::vector<std::uint8_t>&
 }
 
 // A game thread that does not stop within the layer's wait is left behind,
-// and the layer says so.
+// and stop() says so.
 void expect_stop_ends_the_game(DesktopPlatform& platform) {
-    ::testing::internal::CaptureStderr();
-    platform.stop();
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "the game thread did not stop";
+    EXPECT_TRUE(platform.stop()) << "the game thread did not stop";
 }
 
 TEST(DesktopPlatformTest, AFrozenGameWaitsInReadKeyUntilTheNextKeyWhichIsSwallowed) {
@@ -148,6 +146,29 @@ TEST(DesktopPlatformTest, PlayMusicReturnsWhenTheTunePlayerSaysAndStopCutsTheWai
     expect_stop_ends_the_game(platform);
     EXPECT_FALSE(second_returned);
     EXPECT_FALSE(platform.end_requested());
+}
+
+// A game that never calls into the layer cannot be stopped: it is left
+// running, and stop() says so every time it is asked.
+TEST(DesktopPlatformTest, StopSaysWhenItLeavesTheGameThreadRunning) {
+    struct Run {
+        DesktopPlatform platform;
+        std::atomic<bool> started{false};
+        std::atomic<bool> released{false};
+    };
+    // Never destroyed: the game thread left behind still reaches it.
+    Run* const run = new Run();
+    run->platform.start_game([run](Platform&) {
+        run->started = true;
+        while (!run->released) {
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    ASSERT_TRUE(eventually([&] { return run->started.load(); }));
+    EXPECT_FALSE(run->platform.stop());
+    EXPECT_FALSE(run->platform.stop()) << "a second stop() forgot the thread left running";
+    run->released = true;
+    EXPECT_TRUE(eventually([&] { return run->platform.end_requested().has_value(); }));
 }
 
 TEST(DesktopPlatformTest, AGameThatThrowsEndsTheRunWithOneAndSaysWhy) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,8 +12,8 @@
 #include "game/game.h"
 #include "platform/headless/headless_platform.h"
 #include "platform/palette.h"
-#include "tests/e2e/key_repeat.h"
 #include "tests/e2e/running_program.h"
+#include "tests/e2e/support/key_repeat.h"
 
 namespace ledges::testing {
 namespace {
@@ -115,6 +117,57 @@ std::vector<Point> lasting_points(const Page& page, int x) {
 bool shows_lifted_figure(const Picture& picture, int x) {
     return picture.width == Page::kWidth && picture.at(x - 3, kLineY - 1) == kWhite &&
            picture.at(x - 3, kLineY) == kGrey;
+}
+
+// The x of the figure standing on platform 0: its legs are the only white
+// on rows 20 and 21, nine columns apart, whatever the enemies and their shots
+// do to the ledge. Nothing when no whole figure stands there, as in a frame
+// half drawn.
+std::optional<int> standing_figure_x(const Picture& picture) {
+    if (picture.width != Page::kWidth || picture.height != Page::kHeight) {
+        return std::nullopt;
+    }
+    std::vector<int> legs;
+    for (int x = 0; x < Page::kWidth; ++x) {
+        if (picture.at(x, kLineY - 1) == kWhite && picture.at(x, kLineY) == kWhite) {
+            legs.push_back(x);
+        }
+    }
+    if (legs.size() != 2 || legs[1] - legs[0] != 9) {
+        return std::nullopt;
+    }
+    return legs[0] + 3;
+}
+
+// Waits until the figure stands at x `to`, having come from x `from` step by
+// step towards it; empty then, and otherwise what the window showed. A
+// figure seen anywhere else, or back where it has been, ends the wait at
+// once.
+std::string wait_for_figure_at(XClient& client, unsigned long window, int from, int to) {
+    const auto text = [](int x) { return "x " + std::to_string(x); };
+    const auto deadline = std::chrono::steady_clock::now() + kGamePatience;
+    int reached = from;
+    std::optional<int> last;
+    for (;;) {
+        const std::optional<int> x = standing_figure_x(client.capture(window));
+        if (x == to) {
+            return {};
+        }
+        if (x) {
+            if (*x < std::min(reached, to) || *x > std::max(reached, to)) {
+                return "on its way from " + text(from) + " to " + text(to) +
+                       " the figure stood at " + text(reached) + ", then at " + text(*x);
+            }
+            reached = *x;
+            last = x;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return "the figure never stood at " + text(to) + " within " +
+                   std::to_string(kGamePatience.count()) + " s; " +
+                   (last ? "it stood at " + text(*last) : "it was never seen standing");
+        }
+        std::this_thread::sleep_for(5ms);
+    }
 }
 
 struct Outcome {
@@ -258,17 +311,20 @@ TEST_F(PlayTest, FirstFramesKeysFreezeAndAltF4) {
 // the same. The server is set to repeat it exactly once while it is held
 // (an even count of presses), so that a repeat taken as a press would leave
 // the game running.
+//
+// Only the first frames depend on the layout, which a new attempt draws
+// anew; after them a figure anywhere but on its way is a fault.
 TEST_F(PlayTest, PauseFreezesUntilTheNextKeyWhichIsSwallowed) {
     struct Burst {
         bool pause_held_first;
         std::vector<std::string> keys;
-        float x_after;
+        int x_after;
     };
+    constexpr int kStart = static_cast<int>(kStartX);
     const Burst bursts[] = {
-        {false, {}, kStartX},
-        {false, {"Pause", "6", "6", "6", "6", "6", "6"}, kStartX + 5},
-        {false, {"6", "6", "Pause", "4", "6"}, kStartX + 8},
-        {true, {"6", "6"}, kStartX + 9},
+        {false, {"Pause", "6", "6", "6", "6", "6", "6"}, kStart + 5},
+        {false, {"6", "6", "Pause", "4", "6"}, kStart + 8},
+        {true, {"6", "6"}, kStart + 9},
     };
     const auto xdotool = [&](const std::string& action) {
         ASSERT_EQ(run_program("xdotool", {action, "Pause"}, {{"DISPLAY", server_.display()}}), 0);
@@ -276,6 +332,14 @@ TEST_F(PlayTest, PauseFreezesUntilTheNextKeyWhichIsSwallowed) {
     set_key_repeat(server_.display(), 100ms, 60s);
     run_attempts([&](int attempt, RunningProgram& program) {
         const unsigned long window = program.window();
+        const Page start = reference_page(kStartX);
+        if (std::string problem =
+                wait_for_match(client_, window, start, lasting_points(start, kStart), kGamePatience,
+                               dump_name(attempt, "start"), first_frames());
+            !problem.empty()) {
+            return disturbed("first frames", problem);
+        }
+        int x = kStart;
         for (const Burst& burst : bursts) {
             if (burst.pause_held_first) {
                 // The length of the press, well past the repeat delay: not a
@@ -284,20 +348,12 @@ TEST_F(PlayTest, PauseFreezesUntilTheNextKeyWhichIsSwallowed) {
                 std::this_thread::sleep_for(1s);
                 xdotool("keyup");
             }
-            if (!burst.keys.empty()) {
-                client_.send_keys(burst.keys);
-            }
-            const Page after = reference_page(burst.x_after);
-            const int x = static_cast<int>(burst.x_after);
-            // The first burst is the start, whose first frames may be disturbed.
-            const std::vector<const Page*> no_first_frames;
-            const bool at_start = &burst == &bursts[0];
-            if (std::string problem = wait_for_match(
-                    client_, window, after, lasting_points(after, x), kGamePatience,
-                    dump_name(attempt, "pause"), at_start ? first_frames() : no_first_frames);
+            client_.send_keys(burst.keys);
+            if (std::string problem = wait_for_figure_at(client_, window, x, burst.x_after);
                 !problem.empty()) {
-                return disturbed("at x " + std::to_string(x), problem);
+                return failed(problem, program.process());
             }
+            x = burst.x_after;
         }
         client_.send_keys({"alt+F4"});
         return ended_cleanly(program, kEndWithin, "Alt+F4");
@@ -345,12 +401,30 @@ TEST_F(PlayTest, AltEnterTogglesFullScreen) {
     });
 }
 
-TEST_F(PlayTest, ClosingTheWindowEndsTheProgramWithZero) {
-    RunningProgram program(server_, client_);
-    const Outcome outcome = started(program);
-    ASSERT_TRUE(outcome.problem.empty()) << outcome.problem;
-    client_.request_close(program.window());
-    expect(ended_cleanly(program, kEndWithin, "the close request"));
+// Losing the window to another client, which destroys it, ends the program
+// as closing it does.
+TEST_F(PlayTest, ClosingOrLosingTheWindowEndsTheProgramWithZero) {
+    struct Case {
+        const char* how;
+        std::function<void(unsigned long window)> end;
+    };
+    const Case cases[] = {
+        {"the close request", [&](unsigned long window) { client_.request_close(window); }},
+        {"the window destroyed by another client",
+         [&](unsigned long window) {
+             ASSERT_EQ(run_program("xdotool", {"windowclose", std::to_string(window)},
+                                   {{"DISPLAY", server_.display()}}),
+                       0);
+         }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.how);
+        RunningProgram program(server_, client_);
+        const Outcome outcome = started(program);
+        ASSERT_TRUE(outcome.problem.empty()) << outcome.problem;
+        test.end(program.window());
+        expect(ended_cleanly(program, kEndWithin, test.how));
+    }
 }
 
 // Thousands of key events a second, game keys and others mixed, freezes

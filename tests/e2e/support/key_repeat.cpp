@@ -1,4 +1,4 @@
-#include "tests/e2e/key_repeat.h"
+#include "tests/e2e/support/key_repeat.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
