@@ -121,6 +121,10 @@ void append_trace_line(std::string& out, const FrameRecord& record) {
 }
 
 void ReplayPlatform::release_keys() {
+    // Every run of polls comes here; most find nothing held.
+    if (held_.empty()) {
+        return;
+    }
     // Dropped keys are lost, as on the real keyboard.
     for (std::size_t i = 0; i < held_.size(); ++i) {
         press_key(held_[i]);
